@@ -1,0 +1,97 @@
+#include "platform/clock.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace stentor {
+namespace {
+
+constexpr Micros kMicrosPerDay = 86'400 * kMicrosPerSecond;
+
+TimeOfDay FromMicrosOfDay(Micros micros) {
+  micros %= kMicrosPerDay;
+  if (micros < 0) micros += kMicrosPerDay;
+  const auto centis = micros / 10'000;
+  TimeOfDay t;
+  t.hundredths = static_cast<std::uint8_t>(centis % 100);
+  t.second = static_cast<std::uint8_t>(centis / 100 % 60);
+  t.minute = static_cast<std::uint8_t>(centis / 6000 % 60);
+  t.hour = static_cast<std::uint8_t>(centis / 360'000);
+  return t;
+}
+
+struct tm LocalNow(long* nanos) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local{};
+  localtime_r(&now.tv_sec, &local);
+  if (nanos != nullptr) *nanos = now.tv_nsec;
+  return local;
+}
+
+}  // namespace
+
+Micros SystemClock::Monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<Micros>(now.tv_sec) * kMicrosPerSecond + now.tv_nsec / 1000;
+}
+
+TimeOfDay SystemClock::Time() {
+  long nanos = 0;
+  const struct tm local = LocalNow(&nanos);
+  return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+          static_cast<std::uint8_t>(std::min(local.tm_sec, 59)),
+          static_cast<std::uint8_t>(nanos / 10'000'000)};
+}
+
+DosDate SystemClock::Date() {
+  const struct tm local = LocalNow(nullptr);
+  return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_mon + 1),
+          static_cast<std::uint8_t>(local.tm_mday)};
+}
+
+Micros SystemClock::NextSecond() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Monotonic() + (1'000'000'000 - now.tv_nsec) / 1000 + 1;
+}
+
+void SystemClock::WaitUntil(Micros deadline, std::span<const int> readableFds) {
+  std::vector<pollfd> fds;
+  for (int fd : readableFds) fds.push_back({fd, POLLIN, 0});
+  int timeoutMs = -1;
+  if (deadline != kNoDeadline) {
+    const Micros left = deadline - Monotonic();
+    if (left <= 0 && fds.empty()) return;
+    timeoutMs = static_cast<int>(std::clamp<Micros>((left + 999) / 1000, 0, 60'000));
+  }
+  if (fds.empty() && timeoutMs < 0) timeoutMs = 60'000;
+  poll(fds.data(), fds.size(), timeoutMs);
+}
+
+ManualClock::ManualClock() { SetTime({12, 0, 0, 0}); }
+
+TimeOfDay ManualClock::Time() { return FromMicrosOfDay(now_ - midnightAt_); }
+
+Micros ManualClock::NextSecond() {
+  const Micros intoSecond = ((now_ - midnightAt_) % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond;
+  return now_ + (kMicrosPerSecond - intoSecond);
+}
+
+void ManualClock::SetTime(TimeOfDay time) {
+  const Micros ofDay = ((time.hour * 60 + time.minute) * 60 + time.second) * kMicrosPerSecond +
+                       time.hundredths * 10'000;
+  midnightAt_ = now_ - ofDay;
+}
+
+void ManualClock::WaitUntil(Micros deadline, std::span<const int>) {
+  ++waits_;
+  if (waitHook_ && waitHook_(deadline)) return;
+  if (deadline != kNoDeadline && deadline > now_) now_ = deadline;
+}
+
+}  // namespace stentor

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+
+namespace stentor {
+
+// Microseconds on a monotonic time line; the clock that device timing runs on.
+using Micros = std::int64_t;
+inline constexpr Micros kNoDeadline = std::numeric_limits<Micros>::max();
+inline constexpr Micros kMicrosPerSecond = 1'000'000;
+
+// The DOS time of day (INT 21h function 2Ch).
+struct TimeOfDay {
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+  std::uint8_t hundredths = 0;
+};
+
+// The DOS date (INT 21h function 2Ah).
+struct DosDate {
+  std::uint16_t year = 1980;
+  std::uint8_t month = 1;
+  std::uint8_t day = 1;
+};
+
+// Time of day, date and the monotonic device clock, and the one place where the program may
+// rest: WaitUntil. A manual clock replaces the system clock in tests.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Micros Monotonic() = 0;
+  virtual TimeOfDay Time() = 0;
+  virtual DosDate Date() = 0;
+  // Monotonic time at which the wall clock's second next changes.
+  virtual Micros NextSecond() = 0;
+  // Rests until the deadline has passed or one of the descriptors is readable.
+  virtual void WaitUntil(Micros deadline, std::span<const int> readableFds) = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  Micros Monotonic() override;
+  TimeOfDay Time() override;
+  DosDate Date() override;
+  Micros NextSecond() override;
+  void WaitUntil(Micros deadline, std::span<const int> readableFds) override;
+};
+
+// A clock that moves only when told to, or when the program waits: a wait jumps straight to
+// its deadline. The wait hook, when set, runs first at every wait so that a test can feed
+// input at the moment the program rests; when it returns true, input arrived and the wait
+// ends without time passing. A wait with no deadline does not move time.
+class ManualClock final : public Clock {
+ public:
+  ManualClock();
+  Micros Monotonic() override { return now_; }
+  TimeOfDay Time() override;
+  DosDate Date() override { return date_; }
+  Micros NextSecond() override;
+  void WaitUntil(Micros deadline, std::span<const int> readableFds) override;
+
+  void Advance(Micros micros) { now_ += micros; }
+  // Sets the wall clock: it reads this time of day now and runs on with the monotonic clock.
+  void SetTime(TimeOfDay time);
+  void SetDate(DosDate date) { date_ = date; }
+  void SetWaitHook(std::function<bool(Micros deadline)> hook) { waitHook_ = std::move(hook); }
+  int Waits() const { return waits_; }
+
+ private:
+  Micros now_ = 0;
+  Micros midnightAt_ = 0;  // monotonic time at which the time of day reads 00:00:00.00
+  DosDate date_{2026, 12, 22};
+  std::function<bool(Micros)> waitHook_;
+  int waits_ = 0;
+};
+
+}  // namespace stentor

@@ -1,0 +1,174 @@
+#include "platform/pc.h"
+
+#include <algorithm>
+
+namespace stentor {
+
+Pc::Pc(Clock& clock, std::filesystem::path currentDirectory)
+    : clock_(clock), dos_(std::move(currentDirectory)) {
+  // The BIOS's own handlers for the hardware IRQs: acknowledge and return.
+  for (int irq = 0; irq < 8; ++irq) {
+    vectors_[Pic8259::kVectorBase + irq] = [this] {
+      pic_.WritePort(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
+    };
+  }
+}
+
+void Pc::AddDevice(Device& device) { devices_.push_back(&device); }
+
+void Pc::RemoveDevice(Device& device) { std::erase(devices_, &device); }
+
+void Pc::MapPorts(std::uint16_t base, std::uint16_t count, PortDevice& device) {
+  std::erase_if(ports_, [base](const PortRange& r) { return r.base == base; });
+  ports_.push_back({base, count, &device});
+}
+
+PortDevice* Pc::DeviceAt(std::uint16_t port, std::uint16_t* offset) const {
+  for (const PortRange& range : ports_) {
+    if (port >= range.base && port < range.base + range.count) {
+      *offset = static_cast<std::uint16_t>(port - range.base);
+      return range.device;
+    }
+  }
+  return nullptr;
+}
+
+std::uint8_t Pc::In(std::uint16_t port) {
+  // A program that reads the same port over and over with nothing else in between is
+  // polling for a device (the transmitter's status): let time pass to the device's next
+  // event instead of spinning.
+  if (lastPortRead_ == port && !inInterrupt_) {
+    Micros deadline = kNoDeadline;
+    for (const Device* device : devices_) deadline = std::min(deadline, device->NextDeadline());
+    if (deadline != kNoDeadline) RestUntil(deadline);
+  }
+  CatchUp();
+  lastPortRead_ = port;
+  if (port == Pic8259::kCommandPort || port == Pic8259::kMaskPort) return pic_.ReadPort(port);
+  std::uint16_t offset = 0;
+  PortDevice* device = DeviceAt(port, &offset);
+  const std::uint8_t value = device != nullptr ? device->ReadPort(offset) : 0xFF;
+  DeliverInterrupts();
+  return value;
+}
+
+void Pc::Out(std::uint16_t port, std::uint8_t value) {
+  Service();
+  if (port == Pic8259::kCommandPort || port == Pic8259::kMaskPort) {
+    pic_.WritePort(port, value);
+  } else {
+    std::uint16_t offset = 0;
+    if (PortDevice* device = DeviceAt(port, &offset)) device->WritePort(offset, value);
+  }
+  DeliverInterrupts();
+}
+
+void Pc::EnableInterrupts() {
+  interruptsEnabled_ = true;
+  DeliverInterrupts();
+}
+
+void Pc::SetIrqLine(int irq, bool raised) { pic_.SetLine(irq, raised); }
+
+std::uint16_t Pc::BiosWord(std::uint16_t offset) const {
+  if (offset + 1u >= biosData_.size()) return 0;
+  return static_cast<std::uint16_t>(biosData_[offset] | biosData_[offset + 1u] << 8);
+}
+
+void Pc::SetBiosWord(std::uint16_t offset, std::uint16_t value) {
+  if (offset + 1u >= biosData_.size()) return;
+  biosData_[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  biosData_[offset + 1u] = static_cast<std::uint8_t>(value >> 8);
+}
+
+bool Pc::KeyReady() {
+  Service();
+  return keyboard_.Available();
+}
+
+BiosKey Pc::ReadKey() {
+  while (!KeyReady()) ReleaseTimeSlice();
+  return keyboard_.Pop();
+}
+
+std::uint8_t Pc::ShiftFlags() {
+  Service();
+  return keyboard_.ShiftFlags();
+}
+
+bool Pc::TakeBreak() {
+  Service();
+  return keyboard_.TakeBreak();
+}
+
+MousePresses Pc::LeftPresses() {
+  Service();
+  return mouse_.TakeLeftPresses();
+}
+
+TimeOfDay Pc::Time() {
+  Service();
+  return clock_.Time();
+}
+
+DosDate Pc::Date() {
+  Service();
+  return clock_.Date();
+}
+
+Micros Pc::Monotonic() {
+  Service();
+  return clock_.Monotonic();
+}
+
+void Pc::Delay(int milliseconds) {
+  const Micros until = clock_.Monotonic() + static_cast<Micros>(milliseconds) * 1000;
+  while (clock_.Monotonic() < until) RestUntil(until);
+  Service();
+}
+
+void Pc::ReleaseTimeSlice() { RestUntil(clock_.NextSecond()); }
+
+void Pc::RestUntil(Micros deadline) {
+  lastPortRead_ = -1;
+  std::vector<int> fds;
+  for (Device* device : devices_) {
+    deadline = std::min(deadline, device->NextDeadline());
+    if (const int fd = device->WaitFd(); fd >= 0) fds.push_back(fd);
+    device->BeforeRest();
+  }
+  clock_.WaitUntil(deadline, fds);
+  CatchUp();
+}
+
+void Pc::Service() {
+  lastPortRead_ = -1;
+  CatchUp();
+}
+
+void Pc::CatchUp() {
+  if (catchingUp_) return;
+  catchingUp_ = true;
+  const Micros now = clock_.Monotonic();
+  for (Device* device : devices_) device->CatchUp(now);
+  catchingUp_ = false;
+  DeliverInterrupts();
+}
+
+void Pc::DeliverInterrupts() {
+  if (inInterrupt_) return;
+  while (interruptsEnabled_) {
+    const auto irq = pic_.PendingIrq();
+    if (!irq) return;
+    pic_.Acknowledge(*irq);
+    const InterruptVector& vector = vectors_[Pic8259::kVectorBase + *irq];
+    // The CPU clears the interrupt flag for the handler; IRET sets it again.
+    interruptsEnabled_ = false;
+    inInterrupt_ = true;
+    if (vector) vector();
+    inInterrupt_ = false;
+    interruptsEnabled_ = true;
+  }
+}
+
+}  // namespace stentor

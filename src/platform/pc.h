@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/device.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/pic8259.h"
+#include "platform/screen_host.h"
+#include "platform/video_memory.h"
+
+namespace stentor {
+
+// An interrupt vector as DOS hands it out (INT 21h functions 35h and 25h): the handler it
+// leads to. A saved vector is set back as it was.
+using InterruptVector = std::function<void()>;
+
+// The PC the program runs on: video memory, BIOS keyboard and mouse, the clock, the CPU's
+// interrupt flag and vectors, the I/O ports with the 8259 and the devices mapped there, the
+// BIOS data area's COM table, and DOS.
+//
+// Interrupts happen on the program's own thread: every service below first lets the devices
+// catch up and then delivers pending IRQs, so received bytes keep landing while the program
+// polls, waits or pauses.
+class Pc {
+ public:
+  static constexpr std::uint16_t kBiosComTable = 0x0000;  // offset in segment 0x0040
+
+  Pc(Clock& clock, std::filesystem::path currentDirectory);
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  // Wiring, done by main or a test before the program runs.
+  void AddDevice(Device& device);
+  void RemoveDevice(Device& device);
+  // A device that the PC keeps alive for as long as itself.
+  void AdoptDevice(std::shared_ptr<void> owner) { owned_.push_back(std::move(owner)); }
+  void MapPorts(std::uint16_t base, std::uint16_t count, PortDevice& device);
+  void SetScreenHost(ScreenHost& host) { screen_ = &host; }
+
+  // I/O ports. An address with no device reads 0xFF and ignores writes.
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+
+  // CPU.
+  void DisableInterrupts() { interruptsEnabled_ = false; }
+  void EnableInterrupts();
+  bool InterruptsEnabled() const { return interruptsEnabled_; }
+  InterruptVector GetVector(std::uint8_t number) const { return vectors_[number]; }
+  void SetVector(std::uint8_t number, InterruptVector vector) { vectors_[number] = std::move(vector); }
+  void SetIrqLine(int irq, bool raised);
+
+  // BIOS data area, segment 0x0040.
+  std::uint16_t BiosWord(std::uint16_t offset) const;
+  void SetBiosWord(std::uint16_t offset, std::uint16_t value);
+
+  // BIOS keyboard and the mouse driver.
+  bool KeyReady();
+  // Waits for a key when none is there (INT 16h function 0).
+  BiosKey ReadKey();
+  std::uint8_t ShiftFlags();
+  bool TakeBreak();
+  MousePresses LeftPresses();
+
+  // DOS clock and waiting.
+  TimeOfDay Time();
+  DosDate Date();
+  Micros Monotonic();
+  // Waits this many milliseconds; devices and interrupts go on meanwhile.
+  void Delay(int milliseconds);
+  // The program has nothing to do: rest until input, a device deadline or the next clock
+  // second (DOS's idle call, INT 2Fh function 1680h).
+  void ReleaseTimeSlice();
+
+  // Lets the devices catch up and delivers pending interrupts.
+  void CatchUp();
+
+  VideoMemory& Video() { return video_; }
+  BiosKeyboard& Keyboard() { return keyboard_; }
+  Mouse& MouseDriver() { return mouse_; }
+  Pic8259& Pic() { return pic_; }
+  Dos& DosServices() { return dos_; }
+  Clock& ClockSource() { return clock_; }
+  ScreenHost& Screen() { return *screen_; }
+
+ private:
+  struct PortRange {
+    std::uint16_t base;
+    std::uint16_t count;
+    PortDevice* device;
+  };
+
+  void Service();  // any service but a repeated port read
+  void DeliverInterrupts();
+  void RestUntil(Micros deadline);
+  PortDevice* DeviceAt(std::uint16_t port, std::uint16_t* offset) const;
+
+  Clock& clock_;
+  Dos dos_;
+  VideoMemory video_;
+  BiosKeyboard keyboard_;
+  Mouse mouse_;
+  Pic8259 pic_;
+  RecordingScreenHost defaultScreen_;
+  ScreenHost* screen_ = &defaultScreen_;
+  std::array<InterruptVector, 256> vectors_{};
+  std::array<std::uint8_t, 256> biosData_{};
+  std::vector<Device*> devices_;
+  std::vector<PortRange> ports_;
+  std::vector<std::shared_ptr<void>> owned_;
+  bool interruptsEnabled_ = true;
+  bool catchingUp_ = false;
+  bool inInterrupt_ = false;
+  int lastPortRead_ = -1;  // the port of the last read, while no other service came between
+};
+
+}  // namespace stentor
