@@ -1,0 +1,69 @@
+#include "config/macros.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stentor {
+namespace {
+
+struct Placeholder {
+  std::string_view text;
+  CountedString ProgramState::*value;
+};
+
+constexpr std::array<Placeholder, 4> kPlaceholders{{
+    {"@DXCALL", &ProgramState::DxCall},
+    {"@MYCALL", &ProgramState::MyCall},
+    {"@MYNAME", &ProgramState::MyName},
+    {"@MYQTH", &ProgramState::MyQth},
+}};
+
+// The first occurrence of the placeholder that does not lie wholly inside text inserted for
+// it earlier in this pass; npos when there is none.
+std::size_t FindFresh(const std::string& text, const std::vector<bool>& inserted,
+                      std::string_view placeholder) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + 1)) {
+    for (std::size_t i = at; i < at + placeholder.size(); ++i) {
+      if (!inserted[i]) return at;
+    }
+  }
+  return std::string::npos;
+}
+
+void Replace(std::string& text, std::string_view placeholder, std::string_view value) {
+  std::vector<bool> inserted(text.size(), false);
+  for (std::size_t at = FindFresh(text, inserted, placeholder); at != std::string::npos;
+       at = FindFresh(text, inserted, placeholder)) {
+    text.replace(at, placeholder.size(), value);
+    inserted.erase(inserted.begin() + static_cast<std::ptrdiff_t>(at),
+                   inserted.begin() + static_cast<std::ptrdiff_t>(at + placeholder.size()));
+    inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(at), value.size(), true);
+    if (text.size() > CountedString::kCapacity) {
+      text.resize(CountedString::kCapacity);
+      inserted.resize(CountedString::kCapacity);
+    }
+  }
+}
+
+}  // namespace
+
+CountedString ExpandPlaceholders(const ProgramState& state, const CountedString& text) {
+  std::string expanded = text.Str();
+  for (const Placeholder& p : kPlaceholders) Replace(expanded, p.text, (state.*p.value).View());
+  return CountedString(expanded);
+}
+
+void SendMacro(ProgramState& state, Console& console, const CountedString& macro) {
+  state.TxBuffer.Append(macro);
+  state.TxBuffer.AppendByte(0x0D);
+  state.TxBuffer = ExpandPlaceholders(state, state.TxBuffer);
+  console.ClearTextArea();
+  console.ConsolePut(state.TxBuffer);
+  console.ConsoleNewLine();
+  console.Machine().DosServices().IoCheck("SendMacro");
+}
+
+}  // namespace stentor

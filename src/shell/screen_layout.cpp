@@ -1,0 +1,135 @@
+#include "shell/screen_layout.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/keyboard.h"
+
+namespace stentor {
+namespace {
+
+constexpr std::string_view kStatusRow1 =
+    ">>   <<                      F3-RUS  F4-ASCII    F9-LogOn  F10-PTT    Alt-X eXit";
+constexpr std::string_view kStatusRow2 =
+    "  to Radio                                                   my call            ";
+constexpr std::string_view kHelpPlain =
+    "  F1-DXcall F2-MyCall                                                           ";
+constexpr std::string_view kHelpCtrl =
+    "  Ctrl-F1(45),-F2(50),-F3(75),-F4(100)-F5(300)-F6(1200)               ";
+constexpr std::string_view kHelpAlt =
+    "  Alt-F1(CQ DE QZ7XT),-F2(DE QZ7XT),-F3(NAME QTH),-F4(ryryr)-F5(info) ";
+static_assert(kStatusRow1.size() == 80 && kStatusRow2.size() == 80 && kHelpPlain.size() == 80);
+static_assert(kHelpCtrl.size() == 70 && kHelpAlt.size() == 70);
+
+constexpr std::uint8_t kRow1Attr = 0x70;
+constexpr std::uint8_t kRow2Attr = 0x02;
+constexpr std::uint8_t kHelpAttr = 0x70;
+constexpr std::uint8_t kCallAttr = 0x0C;
+constexpr std::uint8_t kActivityAttr = 0x7A;
+constexpr std::uint8_t kMarkAttr = 0x74;
+constexpr std::uint8_t kClockAttr = 0x07;
+constexpr std::uint8_t kClockMinuteAttr = 0x0F;
+
+struct WindowLayout {
+  WindowHandle ScreenWindows::*handle;
+  int left, top, right, bottom;
+  std::uint8_t textAttr, frameAttr;
+  std::string_view title;
+};
+
+// In the order they are built.
+constexpr std::array<WindowLayout, 4> kWindows{{
+    {&ScreenWindows::OnlineTxWindow, 1, 16, 80, 19, 0x0C, 0x02, "RTTY OnLine TX Window"},
+    {&ScreenWindows::RxWindow, 1, 3, 80, 15, 0x1E, 0x17, "RTTY Rx Window"},
+    {&ScreenWindows::TxWindow, 1, 20, 80, 24, 0x0F, 0x07, "RTTY Tx Window"},
+    {&ScreenWindows::CallWindow, 20, 10, 60, 12, 0x8C, 0x07, "Enter the call"},
+}};
+
+std::string Fitted(std::string_view text, int column, int lastColumn) {
+  const auto width = static_cast<std::size_t>(std::max(0, lastColumn - column + 1));
+  std::string field(text.substr(0, std::min(text.size(), width)));
+  field.resize(width, ' ');
+  return field;
+}
+
+}  // namespace
+
+std::string PortName(int number) {
+  if (number < 1 || number > 4) return {};
+  return "COM" + std::to_string(number) + ":";
+}
+
+std::string TwoDigits(std::string_view text) {
+  return text.size() == 1 ? "0" + std::string(text) : std::string(text);
+}
+
+void PokeField(Console& console, std::string_view text, int row, int column, int lastColumn,
+               std::uint8_t attr) {
+  console.PokeText(Fitted(text, column, lastColumn), row, column, attr);
+}
+
+void PokeFieldChars(Console& console, std::string_view text, int row, int column, int lastColumn) {
+  console.PokeChars(Fitted(text, column, lastColumn), row, column);
+}
+
+void ScreenLayout::BuildScreen(std::string_view portText) {
+  console_.SetBackdrop(0);
+  console_.ClearTextArea();
+  DrawStatusRows(portText);
+  BuildWindows();
+}
+
+void ScreenLayout::DrawStatusRows(std::string_view portText) {
+  using namespace status_cells;
+  console_.PokeText(kStatusRow1, 1, 1, kRow1Attr);
+  console_.PokeText(kStatusRow2, 2, 1, kRow2Attr);
+  console_.PokeText(kHelpPlain, 25, 1, kHelpAttr);
+  PokeField(console_, state_.MyCall.View(), 2, kMyCallColumn, 80, kCallAttr);
+  PokeFieldChars(console_, std::string(portText) + " 45 BAUD", 2, kPortColumn, kPortLast);
+  VideoMemory& video = console_.Machine().Video();
+  video.SetAttr(1, 3, kActivityAttr);
+  video.SetAttr(1, 5, kActivityAttr);
+  video.SetAttr(1, 64, kMarkAttr);
+  video.SetAttr(1, kExitMarkColumn, kMarkAttr);
+}
+
+void ScreenLayout::BuildWindows() {
+  for (const WindowLayout& w : kWindows) {
+    console_.BuildWindow(state_.Windows.*w.handle, w.left, w.top, w.right, w.bottom, true, true,
+                         true, w.textAttr, w.frameAttr, w.frameAttr, w.title);
+  }
+  console_.PresentWindow(state_.Windows.RxWindow);
+  console_.PresentWindow(state_.Windows.OnlineTxWindow);
+  console_.PresentWindow(state_.Windows.TxWindow);
+}
+
+void ScreenLayout::UpdateClock() {
+  const TimeOfDay now = console_.Machine().Time();
+  if (now.second == lastSecond_) return;
+  std::string rate = std::to_string(state_.CpsCount);
+  if (rate.size() < 2) rate.insert(0, 2 - rate.size(), ' ');
+  PokeField(console_, "CPS:" + rate, 1, status_cells::kCpsColumn, status_cells::kCpsLast,
+            kMarkAttr);
+  state_.CpsCount = 0;
+  lastSecond_ = now.second;
+  state_.ClockText = CountedString(TwoDigits(std::to_string(now.hour)) + ":" +
+                                   TwoDigits(std::to_string(now.minute)) + ":" +
+                                   TwoDigits(std::to_string(now.second)));
+  console_.PokeText(state_.ClockText.View(), 2, status_cells::kClockColumn,
+                    now.second == 0 ? kClockMinuteAttr : kClockAttr);
+}
+
+void ScreenLayout::UpdateHelpLine() {
+  const std::uint8_t flags = console_.ShiftFlags();
+  if (flags == lastShiftFlags_) return;
+  lastShiftFlags_ = flags;
+  if (flags & shift_bits::kAlt) {
+    console_.PokeText(kHelpAlt, 25, 1, kHelpAttr);
+  } else if (flags & shift_bits::kCtrl) {
+    console_.PokeText(kHelpCtrl, 25, 1, kHelpAttr);
+  } else {
+    console_.PokeText(kHelpPlain, 25, 1, kHelpAttr);
+  }
+}
+
+}  // namespace stentor

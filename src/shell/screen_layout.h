@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "platform/counted_string.h"
+#include "shell/program_state.h"
+
+namespace stentor {
+
+// "COM1:" to "COM4:" for 1 to 4; empty for any other number.
+std::string PortName(int number);
+// The text with "0" in front when it is one character long.
+std::string TwoDigits(std::string_view text);
+
+// Cells of the status rows that the program's commands write.
+namespace status_cells {
+inline constexpr int kDxCallColumn = 13;   // row 2
+inline constexpr int kDxCallLast = 33;     // the clock begins at column 34
+inline constexpr int kClockColumn = 34;    // row 2
+inline constexpr int kPortColumn = 45;     // row 2
+inline constexpr int kPortLast = 61;       // "my call" begins at column 62
+inline constexpr int kMyCallColumn = 70;   // row 2
+inline constexpr int kCpsColumn = 10;      // row 1
+inline constexpr int kCpsLast = 18;        // "CPS:" and up to five digits
+inline constexpr int kAsciiWordColumn = 41;  // row 1, the word after "F4-"
+inline constexpr int kLogLabelColumn = 53;   // row 1, the word after "F9-"
+inline constexpr int kExitMarkColumn = 78;   // row 1, the X of "eXit"
+}  // namespace status_cells
+
+// Writes text at (row, column) with attr, cut at lastColumn and padded with blanks in attr
+// up to it, so a shorter text never leaves the tail of a longer one and nothing runs past
+// its field.
+void PokeField(Console& console, std::string_view text, int row, int column, int lastColumn,
+               std::uint8_t attr);
+// The same, the cells keeping their attributes.
+void PokeFieldChars(Console& console, std::string_view text, int row, int column, int lastColumn);
+
+// The screen: status rows 1, 2 and 25 written straight into cells, and the four windows.
+// Keeps the clock with the character rate and the help row up to date.
+class ScreenLayout {
+ public:
+  ScreenLayout(ProgramState& state, Console& console) : state_(state), console_(console) {}
+
+  // portText is the port's name on row 2 ("COM1:").
+  void BuildScreen(std::string_view portText);
+  // Once per new second: the character rate and the clock.
+  void UpdateClock();
+  // Whenever the keyboard shift byte changes: the help row.
+  void UpdateHelpLine();
+
+ private:
+  void DrawStatusRows(std::string_view portText);
+  void BuildWindows();
+
+  ProgramState& state_;
+  Console& console_;
+  std::uint16_t lastSecond_ = 0;
+  std::uint8_t lastShiftFlags_ = 0;
+};
+
+}  // namespace stentor
