@@ -76,8 +76,9 @@ class Dos {
 };
 
 // The path DOS would open for a bare file name in dir: the exact name when such a file
-// exists, otherwise a file whose name matches case-insensitively (A to Z only), otherwise the
-// exact name (for creating it).
+// exists, otherwise a file whose name matches case-insensitively (A to Z only; the smallest
+// such name when there are several), otherwise the exact name (for creating it). Throws
+// nothing for an unreadable or missing directory.
 std::filesystem::path ResolveDosName(const std::filesystem::path& dir, std::string_view name);
 
 }  // namespace stentor

@@ -17,10 +17,14 @@ namespace stentor {
 // wrote less than asked, 103 a file that is not open). The caller checks with Dos::IoCheck
 // or reads the code with Dos::IoResult.
 //
+// Besides those: 4 too many open files, 100 a read that failed, 104 reading a file open for
+// writing, 105 writing a file open for reading. Opening a file that is open closes it first.
+//
 // Reading: a line ends at CR; an LF right after the CR belongs to the line end; a lone LF is
-// an ordinary character; Ctrl-Z ends the file; a line keeps at most 255 bytes and the rest of
-// a longer line is skipped. Writing goes through a 128-byte buffer that is written out when
-// full and at Close.
+// an ordinary character; Ctrl-Z ends the file (the text before it on its line is the last
+// line); a line keeps at most 255 bytes and the rest of a longer line is skipped; the last
+// line needs no line end. Writing goes through a 128-byte buffer that is written out when
+// full, at Flush and at Close. The destructor writes out the buffer and closes, silently.
 class DosTextFile {
  public:
   static constexpr std::size_t kBufferSize = 128;
@@ -45,7 +49,9 @@ class DosTextFile {
   CountedString ReadLine();
 
   void Write(std::string_view bytes);
-  void WriteByte(std::uint8_t byte) { Write(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
+  void WriteByte(std::uint8_t byte) {
+    Write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+  }
   void WriteLineEnd() { Write("\r\n"); }
   // Writes out what the buffer holds without closing (used before the program ends).
   void Flush();
@@ -55,11 +61,18 @@ class DosTextFile {
  private:
   enum class Mode { kClosed, kInput, kOutput };
 
+  // Opens path_ with the open(2) flags, closing a file still open; false (code pending) on
+  // failure.
+  bool Open(int flags, Mode mode);
+  bool CutAtEndMark();
   bool FillReadBuffer();
   int PeekByte();
-  int NextByte();
+  bool ReadyFor(Mode mode);
+  void WriteOutBuffer();
+  void CloseQuietly();
 
   Dos& dos_;
+  std::string name_;
   std::filesystem::path path_;
   int fd_ = -1;
   Mode mode_ = Mode::kClosed;
