@@ -1,0 +1,7 @@
+#include "rxdisplay/rx_log.h"
+
+namespace stentor {
+
+RxLog::~RxLog() = default;
+
+}  // namespace stentor

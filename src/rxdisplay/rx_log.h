@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace stentor {
+
+// Where the receive pipeline records what it shows while the log is on: text as shown, and
+// the line ends (CR LF). A failed write leaves the I/O error pending for the caller's check.
+class RxLog {
+ public:
+  virtual ~RxLog();
+  virtual void Write(std::string_view text) = 0;
+  virtual void WriteLineEnd() = 0;
+};
+
+}  // namespace stentor
