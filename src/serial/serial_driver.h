@@ -7,6 +7,8 @@
 
 namespace stentor {
 
+enum class UartRegister : std::uint8_t;
+
 // The UART driver: one port open at a time, received bytes stored by the interrupt handler
 // in RxRing, polled transmission, PTT on RTS, and an exit handler that always releases the
 // port. It shows no text and reports no errors.
@@ -20,8 +22,8 @@ class SerialDriver {
   void SerialInit();
   // Maps PortNumber 1 to 4 to PortIndex 0 to 3; any other number keeps the index.
   std::uint8_t SelectPortIndex(std::int16_t portNumber);
-  void SerialOpen(std::uint8_t port, std::uint8_t baud, std::uint8_t parity, std::uint8_t wordLength,
-                  std::uint8_t stop);
+  void SerialOpen(std::uint8_t port, std::uint8_t baud, std::uint8_t parity,
+                  std::uint8_t wordLength, std::uint8_t stop);
   void SerialClose();
   void SetPtt(bool on);
   bool RxAvailable() const;
@@ -39,6 +41,8 @@ class SerialDriver {
   void DrainUart();
   void RxInterruptHandler();
   void SerialExitHook();
+  std::uint8_t ReadRegister(UartRegister reg);
+  void WriteRegister(UartRegister reg, std::uint8_t value);
 
   Pc& pc_;
   std::array<std::uint16_t, 4> portBase_{};
@@ -50,7 +54,6 @@ class SerialDriver {
   std::array<std::uint8_t, kRxEnd + 1> rxRing_{};
   std::uint16_t rxHead_ = 0;
   std::uint16_t rxTail_ = 0;
-  std::uint16_t rxEnd_ = kRxEnd;
 };
 
 }  // namespace stentor
