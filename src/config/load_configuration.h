@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/dos.h"
+#include "shell/program_state.h"
+
+namespace stentor {
+
+// The configuration file's name, looked up in the current directory as DOS would (the exact
+// name first, else one that differs only in the case of a to z).
+inline constexpr std::string_view kConfigurationFileName = "stentor.INI";
+
+// Start-up's configuration step: reads "stentor.INI" into the macro texts, the station data
+// and PortNumber. Without the file it writes "Unable to Open the INI File" and a line end to
+// the console and ends the program with exit code 0; it returns only when the file was read.
+void LoadConfiguration(Console& console, ProgramState& state, Dos& dos);
+
+}  // namespace stentor
