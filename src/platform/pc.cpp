@@ -14,9 +14,13 @@ Pc::Pc(Clock& clock, std::filesystem::path currentDirectory)
   }
 }
 
-void Pc::AddDevice(Device& device) { devices_.push_back(&device); }
+void Pc::AddDevice(Device& device) {
+  devices_.push_back(&device);
+}
 
-void Pc::RemoveDevice(Device& device) { std::erase(devices_, &device); }
+void Pc::RemoveDevice(Device& device) {
+  std::erase(devices_, &device);
+}
 
 void Pc::MapPorts(std::uint16_t base, std::uint16_t count, PortDevice& device) {
   std::erase_if(ports_, [base](const PortRange& r) { return r.base == base; });
@@ -34,15 +38,15 @@ PortDevice* Pc::DeviceAt(std::uint16_t port, std::uint16_t* offset) const {
 }
 
 std::uint8_t Pc::In(std::uint16_t port) {
-  // A program that reads the same port over and over with nothing else in between is
-  // polling for a device (the transmitter's status): let time pass to the device's next
-  // event instead of spinning.
+  CatchUp();
+  // A program that reads the same port over and over with nothing else in between (no other
+  // service, no interrupt) is polling for a device (the transmitter's status): let time pass
+  // to the device's next event instead of spinning.
   if (lastPortRead_ == port && !inInterrupt_) {
     Micros deadline = kNoDeadline;
     for (const Device* device : devices_) deadline = std::min(deadline, device->NextDeadline());
     if (deadline != kNoDeadline) RestUntil(deadline);
   }
-  CatchUp();
   lastPortRead_ = port;
   if (port == Pic8259::kCommandPort || port == Pic8259::kMaskPort) return pic_.ReadPort(port);
   std::uint16_t offset = 0;
@@ -68,7 +72,9 @@ void Pc::EnableInterrupts() {
   DeliverInterrupts();
 }
 
-void Pc::SetIrqLine(int irq, bool raised) { pic_.SetLine(irq, raised); }
+void Pc::SetIrqLine(int irq, bool raised) {
+  pic_.SetLine(irq, raised);
+}
 
 std::uint16_t Pc::BiosWord(std::uint16_t offset) const {
   if (offset + 1u >= biosData_.size()) return 0;
@@ -127,7 +133,9 @@ void Pc::Delay(int milliseconds) {
   Service();
 }
 
-void Pc::ReleaseTimeSlice() { RestUntil(clock_.NextSecond()); }
+void Pc::ReleaseTimeSlice() {
+  RestUntil(clock_.NextSecond());
+}
 
 void Pc::RestUntil(Micros deadline) {
   lastPortRead_ = -1;
@@ -150,7 +158,8 @@ void Pc::CatchUp() {
   if (catchingUp_) return;
   catchingUp_ = true;
   const Micros now = clock_.Monotonic();
-  for (Device* device : devices_) device->CatchUp(now);
+  // By index: a device may take itself off the PC while it catches up.
+  for (std::size_t i = 0; i < devices_.size(); ++i) devices_[i]->CatchUp(now);
   catchingUp_ = false;
   DeliverInterrupts();
 }
@@ -161,14 +170,27 @@ void Pc::DeliverInterrupts() {
     const auto irq = pic_.PendingIrq();
     if (!irq) return;
     pic_.Acknowledge(*irq);
-    const InterruptVector& vector = vectors_[Pic8259::kVectorBase + *irq];
-    // The CPU clears the interrupt flag for the handler; IRET sets it again.
-    interruptsEnabled_ = false;
-    inInterrupt_ = true;
-    if (vector) vector();
-    inInterrupt_ = false;
-    interruptsEnabled_ = true;
+    // A copy, so that a handler may set its own vector while it runs.
+    const InterruptVector vector = vectors_[Pic8259::kVectorBase + *irq];
+    if (!vector) {
+      // No handler to run and none to end the interrupt: drop it rather than leave it in
+      // service, which would shut out this IRQ and every lower-priority one for good.
+      pic_.WritePort(Pic8259::kCommandPort,
+                     static_cast<std::uint8_t>(Pic8259::kSpecificEndOfInterrupt + *irq));
+      continue;
+    }
+    RunHandler(vector);
   }
+}
+
+void Pc::RunHandler(const InterruptVector& vector) {
+  // The CPU clears the interrupt flag for the handler; IRET sets it again.
+  interruptsEnabled_ = false;
+  inInterrupt_ = true;
+  vector();
+  inInterrupt_ = false;
+  interruptsEnabled_ = true;
+  lastPortRead_ = -1;  // the program's next read follows an interrupt, not its own last read
 }
 
 }  // namespace stentor

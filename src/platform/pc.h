@@ -54,7 +54,9 @@ class Pc {
   void EnableInterrupts();
   bool InterruptsEnabled() const { return interruptsEnabled_; }
   InterruptVector GetVector(std::uint8_t number) const { return vectors_[number]; }
-  void SetVector(std::uint8_t number, InterruptVector vector) { vectors_[number] = std::move(vector); }
+  void SetVector(std::uint8_t number, InterruptVector vector) {
+    vectors_[number] = std::move(vector);
+  }
   void SetIrqLine(int irq, bool raised);
 
   // BIOS data area, segment 0x0040.
@@ -99,6 +101,7 @@ class Pc {
 
   void Service();  // any service but a repeated port read
   void DeliverInterrupts();
+  void RunHandler(const InterruptVector& vector);
   void RestUntil(Micros deadline);
   PortDevice* DeviceAt(std::uint16_t port, std::uint16_t* offset) const;
 
