@@ -35,6 +35,7 @@ class Console {
   // writing "^C" and a line end.
   void ConsolePut(std::string_view text);
   void ConsolePut(const CountedString& text) { ConsolePut(text.View()); }
+  void ConsolePut(const char* text) { ConsolePut(std::string_view(text)); }
   void ConsolePutByte(std::uint8_t byte);
   void ConsoleNewLine();
 

@@ -1,0 +1,135 @@
+#include "shell/key_commands.h"
+
+#include <array>
+#include <string>
+
+#include "config/macros.h"
+#include "shell/screen_layout.h"
+
+namespace stentor {
+namespace {
+
+struct SpeedEntry {
+  int speed;
+  std::uint8_t baudIndex;
+};
+// Ctrl-F1 to Ctrl-F6, in scan-code order.
+constexpr std::array<SpeedEntry, 6> kSpeeds{{{45, 0}, {50, 1}, {75, 2}, {100, 3}, {300, 6}, {1200, 8}}};
+
+constexpr std::uint8_t kRow1Attr = 0x70;
+constexpr std::uint8_t kCallAttr = 0x0C;
+constexpr std::uint8_t kPromptAttr = 0x0E;
+constexpr std::uint8_t kFieldAttr = 0x1F;
+constexpr int kCallEntryRow = 11;
+constexpr int kCallEntryColumn = 21;
+constexpr int kUnkeyPauseMs = 500;
+
+std::string SpeedText(int speed) {
+  std::string text = std::to_string(speed);
+  if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+  return text + " BAUD";
+}
+
+}  // namespace
+
+KeyCommands::KeyCommands(ProgramState& state, Console& console, SerialDriver& serial,
+                         Transmitter& transmitter, KeyCommandHooks hooks)
+    : state_(state), console_(console), serial_(serial), transmitter_(transmitter),
+      hooks_(std::move(hooks)) {}
+
+void KeyCommands::DispatchKey() {
+  if (console_.ActiveWindow() != state_.Windows.TxWindow) console_.FocusWindow(state_.Windows.TxWindow);
+  if (state_.KeyChar != 0) {
+    transmitter_.AcceptTypedChar(state_.KeyChar);
+    return;
+  }
+  RunCommand(state_.KeyScan);
+}
+
+void KeyCommands::RunCommand(std::uint8_t scanCode) {
+  switch (scanCode) {
+    case scan::kF1: EnterDxCall(); return;
+    case scan::kF2: EnterMyCall(); return;
+    case scan::kF3: ToggleRus(); return;
+    case scan::kF4: ToggleAscii(); return;
+    case scan::kF9:
+      if (hooks_.ToggleLog) hooks_.ToggleLog();
+      return;
+    case scan::kF10: TogglePtt(); return;
+    case scan::kDel: ClearTransmit(); return;
+    default: break;
+  }
+  if (scanCode >= scan::kCtrlF1 && scanCode <= scan::kCtrlF6) {
+    SetSpeed(serial_.PortIndex(), kSpeeds[scanCode - scan::kCtrlF1].speed);
+  } else if (scanCode >= scan::kAltF1 && scanCode <= scan::kAltF5) {
+    SendMacro(state_, console_, state_.MacroTexts[scanCode - scan::kAltF1 + 1]);
+  }
+}
+
+void KeyCommands::ClearTransmit() {
+  state_.TxBuffer.Clear();
+  console_.RaiseWindow(state_.Windows.TxWindow);
+  console_.ClearTextArea();
+}
+
+void KeyCommands::TogglePtt() {
+  state_.PttOn = !state_.PttOn;
+  if (!state_.PttOn) {
+    while (serial_.TxBusy()) {
+    }
+    console_.PauseMs(kUnkeyPauseMs);
+    ClearTransmit();
+  }
+  serial_.SetPtt(state_.PttOn);
+}
+
+void KeyCommands::ToggleRus() { state_.RusEnabled = !state_.RusEnabled; }
+
+void KeyCommands::ReopenPort(std::uint8_t portIndex, Framing framing) {
+  serial_.SerialClose();
+  serial_.SerialOpen(portIndex, state_.BaudIndex, framing.parity, framing.wordLength, framing.stop);
+  serial_.SetPtt(false);
+}
+
+void KeyCommands::ToggleAscii() {
+  if (state_.AsciiMode) {
+    ReopenPort(serial_.PortIndex(), kBaudotFraming);
+    console_.PokeText("ASCII", 1, status_cells::kAsciiWordColumn, kRow1Attr);
+  } else {
+    ReopenPort(serial_.PortIndex(), kAsciiFraming);
+    console_.PokeText("BAUDO", 1, status_cells::kAsciiWordColumn, kRow1Attr);
+  }
+  state_.AsciiMode = !state_.AsciiMode;
+}
+
+void KeyCommands::SetSpeed(std::uint8_t portIndex, int speed) {
+  for (const SpeedEntry& entry : kSpeeds) {
+    if (entry.speed == speed) state_.BaudIndex = entry.baudIndex;
+  }
+  ReopenPort(portIndex, kBaudotFraming);
+  const std::string portText = hooks_.PortText ? hooks_.PortText() : PortName(state_.PortNumber);
+  PokeFieldChars(console_, portText + SpeedText(speed), 2, status_cells::kPortColumn,
+                 status_cells::kPortLast);
+}
+
+void KeyCommands::EnterCall(std::string_view prompt, int maxLen, CountedString& call, int column,
+                            int lastColumn) {
+  console_.PresentWindow(state_.Windows.CallWindow);
+  console_.RaiseWindow(state_.Windows.CallWindow);
+  bool escaped = false;
+  console_.EditField(prompt, kCallEntryRow, kCallEntryColumn, maxLen, kPromptAttr, kFieldAttr,
+                     kFieldAttr, escaped, call);
+  PokeField(console_, call.View(), 2, column, lastColumn, kCallAttr);
+  console_.RaiseWindow(state_.Windows.RxWindow);
+}
+
+void KeyCommands::EnterDxCall() {
+  EnterCall("To Radio : ", 27, state_.DxCall, status_cells::kDxCallColumn,
+            status_cells::kDxCallLast);
+}
+
+void KeyCommands::EnterMyCall() {
+  EnterCall("From Radio : ", 25, state_.MyCall, status_cells::kMyCallColumn, 80);
+}
+
+}  // namespace stentor

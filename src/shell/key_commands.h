@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "console/console.h"
+#include "serial/serial_driver.h"
+#include "shell/program_state.h"
+#include "teleprinter/transmitter.h"
+
+namespace stentor {
+
+// Scan codes of the keys the program answers to.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 0x3B;
+inline constexpr std::uint8_t kF2 = 0x3C;
+inline constexpr std::uint8_t kF3 = 0x3D;
+inline constexpr std::uint8_t kF4 = 0x3E;
+inline constexpr std::uint8_t kF9 = 0x43;
+inline constexpr std::uint8_t kF10 = 0x44;
+inline constexpr std::uint8_t kDel = 0x53;
+inline constexpr std::uint8_t kCtrlF1 = 0x5E;
+inline constexpr std::uint8_t kCtrlF6 = 0x63;
+inline constexpr std::uint8_t kAltF1 = 0x68;
+inline constexpr std::uint8_t kAltF5 = 0x6C;
+inline constexpr std::uint8_t kAltX = 0x2D;
+}  // namespace scan
+
+// The serial line's framing as the driver's table indexes give it.
+struct Framing {
+  std::uint8_t parity;
+  std::uint8_t wordLength;
+  std::uint8_t stop;
+};
+inline constexpr Framing kBaudotFraming{4, 0, 1};  // 5 data bits, no parity, 1.5 stop bits
+inline constexpr Framing kAsciiFraming{4, 3, 0};   // 8 data bits, no parity, 1 stop bit
+
+// What the key commands need beyond the state, the console and the driver.
+struct KeyCommandHooks {
+  std::function<void()> ToggleLog;                 // F9
+  std::function<std::string()> PortText;           // the port's name (and note) on row 2
+};
+
+// Every key but Alt-X: typed text to the transmit path, extended keys to the command table.
+class KeyCommands {
+ public:
+  KeyCommands(ProgramState& state, Console& console, SerialDriver& serial, Transmitter& transmitter,
+              KeyCommandHooks hooks);
+
+  void DispatchKey();
+  void ClearTransmit();
+  void TogglePtt();
+  void ToggleRus();
+  void ToggleAscii();
+  void SetSpeed(std::uint8_t portIndex, int speed);
+  void EnterDxCall();
+  void EnterMyCall();
+
+ private:
+  void RunCommand(std::uint8_t scanCode);
+  void ReopenPort(std::uint8_t portIndex, Framing framing);
+  void EnterCall(std::string_view prompt, int maxLen, CountedString& call, int column, int lastColumn);
+
+  ProgramState& state_;
+  Console& console_;
+  SerialDriver& serial_;
+  Transmitter& transmitter_;
+  KeyCommandHooks hooks_;
+};
+
+}  // namespace stentor

@@ -1,0 +1,111 @@
+#include "shell/program.h"
+
+#include "config/load_configuration.h"
+
+namespace stentor {
+
+Program::Program(Pc& pc, PortNoteSource portNotes)
+    : pc_(pc),
+      portNotes_(std::move(portNotes)),
+      console_(pc),
+      serial_(pc),
+      transmitter_(state_, console_, serial_, pc.DosServices()),
+      pipeline_(state_, console_, serial_, nullptr),
+      layout_(state_, console_),
+      keys_(state_, console_, serial_, transmitter_,
+            KeyCommandHooks{nullptr, [this] { return PortText(); }}) {
+  serial_.SerialInit();
+}
+
+std::string Program::PortText() {
+  std::string text = PortName(serial_.PortIndex() + 1);
+  if (portNotes_) {
+    const std::string note = portNotes_(serial_.PortIndex());
+    if (!note.empty()) text += note;
+  }
+  return text;
+}
+
+void Program::StartUp() {
+  console_.ConsolePut("Stentor for dos");
+  console_.ConsoleNewLine();
+  pc_.DosServices().IoCheck("StartUp");
+  SaveScreen();
+  LoadConfiguration(console_, state_, pc_.DosServices());
+  state_.RxShift = kLtrs;
+  state_.PttOn = false;
+  state_.RusEnabled = false;
+  state_.AsciiMode = false;
+  serial_.SerialOpen(serial_.SelectPortIndex(state_.PortNumber), 0, kBaudotFraming.parity,
+                     kBaudotFraming.wordLength, kBaudotFraming.stop);
+  serial_.SetPtt(false);
+  layout_.BuildScreen(PortText());
+  console_.MouseStart();
+  console_.MousePointerOn();
+}
+
+void Program::Run() {
+  StartUp();
+  for (;;) {
+    if (!MainLoopPass()) pc_.ReleaseTimeSlice();
+  }
+}
+
+bool Program::MainLoopPass() {
+  layout_.UpdateClock();
+  layout_.UpdateHelpLine();
+  bool worked = transmitter_.TxPace();
+  if (serial_.RxAvailable()) {
+    pipeline_.ReceiveCharacter();
+    worked = true;
+  }
+  worked = transmitter_.SendIdle() || worked;
+  worked = ServeKey() || worked;
+  worked = ServeMouse() || worked;
+  return worked;
+}
+
+bool Program::ServeKey() {
+  if (!console_.KeyReady()) return false;
+  state_.KeyChar = console_.NextKey();
+  if (state_.KeyChar == 0) {
+    state_.KeyScan = console_.NextKey();
+    if (state_.KeyScan == scan::kAltX) ShutDown();
+  }
+  keys_.DispatchKey();
+  return true;
+}
+
+bool Program::ServeMouse() {
+  std::uint16_t count = 0;
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  if (!console_.LeftClicks(count, column, row)) return false;
+  if (row == 1 && column == status_cells::kExitMarkColumn) ShutDown();
+  return true;
+}
+
+void Program::SaveScreen() {
+  savedCursorColumn_ = console_.CursorColumn();
+  savedCursorRow_ = console_.CursorRow();
+  savedScreen_ = std::make_unique<std::array<std::uint8_t, VideoMemory::kBytes>>(pc_.Video().Bytes());
+}
+
+void Program::RestoreScreen() {
+  if (savedScreen_) pc_.Video().Load(*savedScreen_);
+  savedScreen_.reset();
+  console_.SetTextArea(1, 1, 80, 25);
+  console_.PlaceCursor(savedCursorColumn_, savedCursorRow_);
+}
+
+void Program::ShutDown() {
+  serial_.SerialClose();
+  console_.DropWindow(state_.Windows.RxWindow);
+  console_.DropWindow(state_.Windows.CallWindow);
+  console_.DropWindow(state_.Windows.TxWindow);
+  console_.DropWindow(state_.Windows.OnlineTxWindow);
+  RestoreScreen();
+  pc_.DosServices().Halt(0);
+}
+
+}  // namespace stentor

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "platform/pc.h"
+#include "platform/video_memory.h"
+#include "rxdisplay/receive_pipeline.h"
+#include "serial/serial_driver.h"
+#include "shell/key_commands.h"
+#include "shell/program_state.h"
+#include "shell/screen_layout.h"
+#include "teleprinter/transmitter.h"
+
+namespace stentor {
+
+// What the program needs to know of its port beyond the DOS PC: the note the platform has on
+// each line ("absent", a framing it could not set), shown on status row 2 after the port.
+using PortNoteSource = std::function<std::string(int portIndex)>;
+
+// The program: start-up, the main loop and shutdown over one PC. Every way out is a
+// ProgramEnd thrown to the caller, which then runs the PC's exit chain.
+class Program {
+ public:
+  explicit Program(Pc& pc, PortNoteSource portNotes = {});
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Runs the program to its end; never returns normally.
+  [[noreturn]] void Run();
+
+  // Start-up up to the main loop, and single passes of it, for tests.
+  void StartUp();
+  // One pass of the main loop; true when it did something (a byte, a character, a key).
+  bool MainLoopPass();
+
+  ProgramState& State() { return state_; }
+  Console& ConsoleKit() { return console_; }
+  SerialDriver& Serial() { return serial_; }
+
+ private:
+  void SaveScreen();
+  void RestoreScreen();
+  [[noreturn]] void ShutDown();
+  bool ServeKey();
+  bool ServeMouse();
+  std::string PortText();
+
+  Pc& pc_;
+  PortNoteSource portNotes_;
+  ProgramState state_;
+  Console console_;
+  SerialDriver serial_;
+  Transmitter transmitter_;
+  ReceivePipeline pipeline_;
+  ScreenLayout layout_;
+  KeyCommands keys_;
+  std::unique_ptr<std::array<std::uint8_t, VideoMemory::kBytes>> savedScreen_;
+  int savedCursorColumn_ = 1;
+  int savedCursorRow_ = 1;
+};
+
+}  // namespace stentor
