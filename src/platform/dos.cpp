@@ -19,12 +19,18 @@ bool SameDosName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void Dos::RunExitChain() {
+std::optional<ProgramEnd> Dos::RunExitChain() {
+  std::optional<ProgramEnd> endedInChain;
   while (exitProc_) {
     ExitHandler handler = std::move(exitProc_);
     exitProc_ = nullptr;
-    handler();
+    try {
+      handler();
+    } catch (ProgramEnd& end) {
+      endedInChain = std::move(end);
+    }
   }
+  return endedInChain;
 }
 
 void Dos::Halt(int code) {

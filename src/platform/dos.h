@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,10 @@ class Dos {
   const ExitHandler& ExitProc() const { return exitProc_; }
   void SetExitProc(ExitHandler handler) { exitProc_ = std::move(handler); }
   // Runs the chain: takes the installed handler, uninstalls it and runs it, until none is left.
-  void RunExitChain();
+  // A handler that itself ends the program (a run-time error inside it) stops there, and the
+  // chain goes on with whatever handler is then installed; the last such end is returned so
+  // that main can report it and exit with its code.
+  std::optional<ProgramEnd> RunExitChain();
 
   // Ends the program: unwinds to main with the code.
   [[noreturn]] void Halt(int code);

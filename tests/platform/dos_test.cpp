@@ -23,7 +23,7 @@ TEST(DosTest, ExitChainRunsNewestFirstWhileHandlersHandOver) {
   Install(dos, log, "first", true);
   Install(dos, log, "second", true);
   Install(dos, log, "third", true);
-  dos.RunExitChain();
+  EXPECT_FALSE(dos.RunExitChain().has_value());
   EXPECT_EQ(log, (std::vector<std::string>{"third", "second", "first"}));
   EXPECT_FALSE(dos.ExitProc());
   dos.RunExitChain();
@@ -49,6 +49,21 @@ TEST(DosTest, HandlerInstalledDuringTheChainRunsToo) {
   });
   dos.RunExitChain();
   EXPECT_EQ(log, (std::vector<std::string>{"outer", "late"}));
+}
+
+TEST(DosTest, HandlerThatEndsTheProgramLetsTheChainGoOn) {
+  Dos dos(".");
+  std::vector<std::string> log;
+  Install(dos, log, "first", true);
+  Dos::ExitHandler displaced = dos.ExitProc();
+  dos.SetExitProc([&dos, &log, displaced] {
+    log.push_back("failing");
+    dos.SetExitProc(displaced);
+    dos.RunError(dos_error::kFileNotOpen, "ToggleLog");
+  });
+  EXPECT_EQ(dos.RunExitChain()->report, "Runtime error 103 at ToggleLog.");
+  EXPECT_EQ(log, (std::vector<std::string>{"failing", "first"}));
+  EXPECT_FALSE(dos.RunExitChain().has_value());
 }
 
 TEST(DosTest, HaltUnwindsWithTheCodeAndNoReport) {
