@@ -26,7 +26,7 @@ TimeOfDay FromMicrosOfDay(Micros micros) {
 struct tm LocalNow(long* nanos) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local{};
+  struct tm local {};
   localtime_r(&now.tv_sec, &local);
   if (nanos != nullptr) *nanos = now.tv_nsec;
   return local;
@@ -50,8 +50,8 @@ TimeOfDay SystemClock::Time() {
 
 DosDate SystemClock::Date() {
   const struct tm local = LocalNow(nullptr);
-  return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_mon + 1),
-          static_cast<std::uint8_t>(local.tm_mday)};
+  return {static_cast<std::uint16_t>(local.tm_year + 1900),
+          static_cast<std::uint8_t>(local.tm_mon + 1), static_cast<std::uint8_t>(local.tm_mday)};
 }
 
 Micros SystemClock::NextSecond() {
@@ -73,12 +73,17 @@ void SystemClock::WaitUntil(Micros deadline, std::span<const int> readableFds) {
   poll(fds.data(), fds.size(), timeoutMs);
 }
 
-ManualClock::ManualClock() { SetTime({12, 0, 0, 0}); }
+ManualClock::ManualClock() {
+  SetTime({12, 0, 0, 0});
+}
 
-TimeOfDay ManualClock::Time() { return FromMicrosOfDay(now_ - midnightAt_); }
+TimeOfDay ManualClock::Time() {
+  return FromMicrosOfDay(now_ - midnightAt_);
+}
 
 Micros ManualClock::NextSecond() {
-  const Micros intoSecond = ((now_ - midnightAt_) % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond;
+  const Micros intoSecond =
+      ((now_ - midnightAt_) % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond;
   return now_ + (kMicrosPerSecond - intoSecond);
 }
 
