@@ -1,0 +1,52 @@
+#include "platform/com_ports.h"
+
+#include "platform/lines/loopback_line.h"
+#include "platform/lines/serial_device_line.h"
+#include "platform/pc.h"
+
+namespace stentor {
+namespace {
+
+constexpr std::string_view kLoopback = "loopback";
+
+std::unique_ptr<Line> MakeLine(const std::string& wiring, int index) {
+  if (wiring == kLoopback) return std::make_unique<LoopbackLine>();
+  if (wiring.empty())
+    return std::make_unique<SerialDeviceLine>("/dev/ttyS" + std::to_string(index));
+  return std::make_unique<SerialDeviceLine>(wiring);
+}
+
+bool ValidIndex(int index) {
+  return index >= 0 && index < ComPorts::kCount;
+}
+
+}  // namespace
+
+std::shared_ptr<ComPorts> ComPorts::Wire(Pc& pc, const ComWiring& wiring) {
+  std::shared_ptr<ComPorts> ports(new ComPorts());
+  for (int i = 0; i < kCount; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    const Card& card = kCards[slot];
+    ports->uarts_[slot] = std::make_unique<Uart8250>(pc, card.Irq, MakeLine(wiring.Lines[slot], i));
+    Uart8250& uart = *ports->uarts_[slot];
+    const bool usable = uart.AttachedLine().Usable();
+    pc.SetBiosWord(static_cast<std::uint16_t>(Pc::kBiosComTable + 2 * i), usable ? card.Base : 0);
+    if (!usable) continue;
+    pc.MapPorts(card.Base, Uart8250::kPortCount, uart);
+    pc.AddDevice(uart);
+  }
+  pc.AdoptDevice(ports);
+  return ports;
+}
+
+std::string ComPorts::StatusNote(int index) const {
+  if (!ValidIndex(index)) return "";
+  return uarts_[static_cast<std::size_t>(index)]->AttachedLine().StatusNote();
+}
+
+std::string ComPorts::Problem(int index) const {
+  if (!ValidIndex(index)) return "";
+  return uarts_[static_cast<std::size_t>(index)]->AttachedLine().Problem();
+}
+
+}  // namespace stentor

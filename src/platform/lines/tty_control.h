@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/lines/line.h"
+#include "platform/lines/line_settings.h"
+
+namespace stentor {
+
+// The framing and rate a tty holds, as read back after setting it.
+struct TtyHeld {
+  int DataBits = 8;
+  LineParity Parity = LineParity::None;
+  bool LongStop = false;
+  std::uint32_t Baud = 0;
+};
+
+// The calls below return 0 or the errno of the call that failed.
+
+// Sets the tty raw, with no flow control, CLOCAL and HUPCL, at the settings' framing and their
+// exact rate (termios2 with BOTHER), then reads back what it holds.
+int SetTty(int fd, const LineSettings& settings, TtyHeld* held);
+// DTR and RTS through TIOCMGET and TIOCMSET, the other bits kept.
+int SetTtyWires(int fd, ModemWires wires);
+int ReadTtyInputs(int fd, ModemInputs* inputs);
+// Bytes in the tty's output queue (TIOCOUTQ).
+int TtyOutputQueue(int fd, std::size_t* bytes);
+int MakeTtyExclusive(int fd);
+void DiscardTtyOutput(int fd);
+
+// A tty's settings as they were found, put back when the line is given up.
+class SavedTty {
+ public:
+  SavedTty();
+  ~SavedTty();
+  SavedTty(const SavedTty&) = delete;
+  SavedTty& operator=(const SavedTty&) = delete;
+
+  int Save(int fd);
+  void Restore(int fd) const;
+
+ private:
+  struct Settings;
+  std::unique_ptr<Settings> settings_;
+};
+
+}  // namespace stentor
