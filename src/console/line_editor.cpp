@@ -99,7 +99,7 @@ void LineEditor::WordRight() {
 
 std::string_view TrimBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) return text.substr(0, 0);
   const std::size_t last = text.find_last_not_of(kBlank);
   return text.substr(first, last - first + 1);
 }
