@@ -8,6 +8,7 @@ namespace stentor {
 void CountedString::Append(std::string_view text) {
   const std::size_t room = kCapacity - length_;
   const std::size_t take = std::min(room, text.size());
+  if (take == 0) return;  // an empty view may have no data at all, and memcpy wants some
   std::memcpy(bytes_.data() + length_, text.data(), take);
   length_ = static_cast<std::uint8_t>(length_ + take);
 }
