@@ -14,7 +14,8 @@ struct SpeedEntry {
   std::uint8_t baudIndex;
 };
 // Ctrl-F1 to Ctrl-F6, in scan-code order.
-constexpr std::array<SpeedEntry, 6> kSpeeds{{{45, 0}, {50, 1}, {75, 2}, {100, 3}, {300, 6}, {1200, 8}}};
+constexpr std::array<SpeedEntry, 6> kSpeeds{
+    {{45, 0}, {50, 1}, {75, 2}, {100, 3}, {300, 6}, {1200, 8}}};
 
 constexpr std::uint8_t kRow1Attr = 0x70;
 constexpr std::uint8_t kCallAttr = 0x0C;
@@ -34,11 +35,15 @@ std::string SpeedText(int speed) {
 
 KeyCommands::KeyCommands(ProgramState& state, Console& console, SerialDriver& serial,
                          Transmitter& transmitter, KeyCommandHooks hooks)
-    : state_(state), console_(console), serial_(serial), transmitter_(transmitter),
+    : state_(state),
+      console_(console),
+      serial_(serial),
+      transmitter_(transmitter),
       hooks_(std::move(hooks)) {}
 
 void KeyCommands::DispatchKey() {
-  if (console_.ActiveWindow() != state_.Windows.TxWindow) console_.FocusWindow(state_.Windows.TxWindow);
+  if (console_.ActiveWindow() != state_.Windows.TxWindow)
+    console_.FocusWindow(state_.Windows.TxWindow);
   if (state_.KeyChar != 0) {
     transmitter_.AcceptTypedChar(state_.KeyChar);
     return;
@@ -48,16 +53,29 @@ void KeyCommands::DispatchKey() {
 
 void KeyCommands::RunCommand(std::uint8_t scanCode) {
   switch (scanCode) {
-    case scan::kF1: EnterDxCall(); return;
-    case scan::kF2: EnterMyCall(); return;
-    case scan::kF3: ToggleRus(); return;
-    case scan::kF4: ToggleAscii(); return;
+    case scan::kF1:
+      EnterDxCall();
+      return;
+    case scan::kF2:
+      EnterMyCall();
+      return;
+    case scan::kF3:
+      ToggleRus();
+      return;
+    case scan::kF4:
+      ToggleAscii();
+      return;
     case scan::kF9:
       if (hooks_.ToggleLog) hooks_.ToggleLog();
       return;
-    case scan::kF10: TogglePtt(); return;
-    case scan::kDel: ClearTransmit(); return;
-    default: break;
+    case scan::kF10:
+      TogglePtt();
+      return;
+    case scan::kDel:
+      ClearTransmit();
+      return;
+    default:
+      break;
   }
   if (scanCode >= scan::kCtrlF1 && scanCode <= scan::kCtrlF6) {
     SetSpeed(serial_.PortIndex(), kSpeeds[scanCode - scan::kCtrlF1].speed);
@@ -83,7 +101,9 @@ void KeyCommands::TogglePtt() {
   serial_.SetPtt(state_.PttOn);
 }
 
-void KeyCommands::ToggleRus() { state_.RusEnabled = !state_.RusEnabled; }
+void KeyCommands::ToggleRus() {
+  state_.RusEnabled = !state_.RusEnabled;
+}
 
 void KeyCommands::ReopenPort(std::uint8_t portIndex, Framing framing) {
   serial_.SerialClose();

@@ -37,8 +37,8 @@ inline constexpr Framing kAsciiFraming{4, 3, 0};   // 8 data bits, no parity, 1 
 
 // What the key commands need beyond the state, the console and the driver.
 struct KeyCommandHooks {
-  std::function<void()> ToggleLog;                 // F9
-  std::function<std::string()> PortText;           // the port's name (and note) on row 2
+  std::function<void()> ToggleLog;        // F9
+  std::function<std::string()> PortText;  // the port's name (and note) on row 2
 };
 
 // Every key but Alt-X: typed text to the transmit path, extended keys to the command table.
@@ -59,7 +59,8 @@ class KeyCommands {
  private:
   void RunCommand(std::uint8_t scanCode);
   void ReopenPort(std::uint8_t portIndex, Framing framing);
-  void EnterCall(std::string_view prompt, int maxLen, CountedString& call, int column, int lastColumn);
+  void EnterCall(std::string_view prompt, int maxLen, CountedString& call, int column,
+                 int lastColumn);
 
   ProgramState& state_;
   Console& console_;

@@ -88,7 +88,8 @@ bool Program::ServeMouse() {
 void Program::SaveScreen() {
   savedCursorColumn_ = console_.CursorColumn();
   savedCursorRow_ = console_.CursorRow();
-  savedScreen_ = std::make_unique<std::array<std::uint8_t, VideoMemory::kBytes>>(pc_.Video().Bytes());
+  savedScreen_ =
+      std::make_unique<std::array<std::uint8_t, VideoMemory::kBytes>>(pc_.Video().Bytes());
 }
 
 void Program::RestoreScreen() {

@@ -14,14 +14,18 @@ namespace {
 
 class ScreenLayoutTest : public ::testing::Test {
  protected:
-  ScreenLayoutTest() : pc_(clock_, std::filesystem::temp_directory_path()), console_(pc_), layout_(state_, console_) {
+  ScreenLayoutTest()
+      : pc_(clock_, std::filesystem::temp_directory_path()),
+        console_(pc_),
+        layout_(state_, console_) {
     state_.MyCall = "QZ7XT";
     state_.DxCall = "QZ1ABC";
   }
 
   std::string RowText(int row, int column = 1, int count = 80) {
     std::string text;
-    for (int c = column; c < column + count; ++c) text.push_back(static_cast<char>(pc_.Video().Char(row, c)));
+    for (int c = column; c < column + count; ++c)
+      text.push_back(static_cast<char>(pc_.Video().Char(row, c)));
     return text;
   }
   std::uint8_t Attr(int row, int column) { return pc_.Video().Attr(row, column); }
@@ -35,7 +39,8 @@ class ScreenLayoutTest : public ::testing::Test {
 
 TEST_F(ScreenLayoutTest, StatusRowsAsLaidOut) {
   layout_.BuildScreen("COM1:");
-  EXPECT_EQ(RowText(1), ">>   <<                      F3-RUS  F4-ASCII    F9-LogOn  F10-PTT    Alt-X eXit");
+  EXPECT_EQ(RowText(1),
+            ">>   <<                      F3-RUS  F4-ASCII    F9-LogOn  F10-PTT    Alt-X eXit");
   EXPECT_EQ(RowText(2, 3, 8), "to Radio");
   EXPECT_EQ(RowText(2, 62, 7), "my call");
   EXPECT_EQ(RowText(2, 45, 13), "COM1: 45 BAUD");
@@ -46,9 +51,10 @@ TEST_F(ScreenLayoutTest, StatusRowsAsLaidOut) {
     int row, column;
     std::uint8_t attr;
   };
-  for (const Cell& c : {Cell{1, 1, 0x70}, Cell{1, 3, 0x7A}, Cell{1, 4, 0x70}, Cell{1, 5, 0x7A},
-                        Cell{1, 64, 0x74}, Cell{1, 78, 0x74}, Cell{1, 80, 0x70}, Cell{2, 3, 0x02},
-                        Cell{2, 45, 0x02}, Cell{2, 70, 0x0C}, Cell{25, 1, 0x70}, Cell{25, 80, 0x70}}) {
+  for (const Cell& c :
+       {Cell{1, 1, 0x70}, Cell{1, 3, 0x7A}, Cell{1, 4, 0x70}, Cell{1, 5, 0x7A}, Cell{1, 64, 0x74},
+        Cell{1, 78, 0x74}, Cell{1, 80, 0x70}, Cell{2, 3, 0x02}, Cell{2, 45, 0x02},
+        Cell{2, 70, 0x0C}, Cell{25, 1, 0x70}, Cell{25, 80, 0x70}}) {
     EXPECT_EQ(Attr(c.row, c.column), c.attr) << "row " << c.row << " column " << c.column;
   }
 }
