@@ -1,0 +1,35 @@
+#include "platform/terminal/screen_diff.h"
+
+#include "platform/video_memory.h"
+
+namespace stentor {
+namespace {
+
+bool CellDiffers(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
+                 std::size_t cell) {
+  const std::size_t i = 2 * cell;
+  return a[i] != b[i] || a[i + 1] != b[i + 1];
+}
+
+}  // namespace
+
+std::vector<CellRun> ChangedRuns(std::span<const std::uint8_t> drawn,
+                                 std::span<const std::uint8_t> now) {
+  std::vector<CellRun> runs;
+  if (drawn.size() < VideoMemory::kBytes || now.size() < VideoMemory::kBytes) return runs;
+  for (int row = 1; row <= VideoMemory::kRows; ++row) {
+    int start = 0;  // column where the current run began, 0 for none
+    for (int column = 1; column <= VideoMemory::kColumns + 1; ++column) {
+      const bool changed = column <= VideoMemory::kColumns &&
+                           CellDiffers(drawn, now, VideoMemory::CellIndex(row, column));
+      if (changed && start == 0) start = column;
+      if (!changed && start != 0) {
+        runs.push_back({row, start, column - start});
+        start = 0;
+      }
+    }
+  }
+  return runs;
+}
+
+}  // namespace stentor
