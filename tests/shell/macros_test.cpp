@@ -1,0 +1,109 @@
+#include "config/macros.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/key_commands.h"
+#include "shell/program_fixture.h"
+
+namespace stentor {
+namespace {
+
+struct ExpandCase {
+  const char* name;
+  std::string_view dxCall;
+  std::string_view myCall;
+  std::string_view text;
+  std::string_view expected;
+};
+
+class ExpandPlaceholdersTest : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(ExpandPlaceholdersTest, ReplacesInOrder) {
+  const ExpandCase& c = GetParam();
+  ProgramState state;
+  state.DxCall = c.dxCall;
+  state.MyCall = c.myCall;
+  state.MyName = "ANNA";
+  state.MyQth = "RIGA";
+  EXPECT_EQ(ExpandPlaceholders(state, CountedString(c.text)).View(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Macros, ExpandPlaceholdersTest,
+    ::testing::Values(
+        ExpandCase{"Twice", "QZ1ABC", "QZ7XT", "CQ DE @MYCALL @MYCALL K", "CQ DE QZ7XT QZ7XT K"},
+        ExpandCase{"AllFour", "QZ1ABC", "QZ7XT", "@DXCALL DE @MYCALL @MYNAME @MYQTH",
+                   "QZ1ABC DE QZ7XT ANNA RIGA"},
+        ExpandCase{"LowerCaseKept", "QZ1ABC", "QZ7XT", "@mycall @MyCall", "@mycall @MyCall"},
+        ExpandCase{"EmptyValueRemoves", "", "QZ7XT", "<@DXCALL>", "<>"},
+        ExpandCase{"SpacesKept", " QZ1ABC", "QZ7XT", "TO@DXCALL", "TO QZ1ABC"},
+        ExpandCase{"FormedAcrossARemovedOne", "", "QZ7XT", "@MY@DXCALLCALL", "QZ7XT"},
+        ExpandCase{"EarlierValueHoldsLaterPlaceholder", "@MYCALL", "QZ7XT", "@DXCALL", "QZ7XT"},
+        ExpandCase{"LaterValueHoldsEarlierPlaceholder", "QZ1ABC", "@DXCALL", "@MYCALL", "@DXCALL"},
+        ExpandCase{"ValueHoldsItsOwnPlaceholder", "@DXCALL", "QZ7XT", "A @DXCALL B @DXCALL",
+                   "A @DXCALL B @DXCALL"},
+        ExpandCase{"OwnPlaceholderInsideMore", "X@DXCALLY", "QZ7XT", "@DXCALL", "X@DXCALLY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExpandPlaceholdersCutTest, AReplacementPastTheEndLosesTheTailWithItsPlaceholders) {
+  ProgramState state;
+  state.DxCall = CountedString(std::string(100, 'D'));
+  state.MyCall = "QZ7XT";
+  const std::string text = std::string(150, '.') + "@DXCALL" + "@MYCALL";
+  const CountedString result = ExpandPlaceholders(state, CountedString(text));
+  EXPECT_EQ(result.Length(), 255u);
+  EXPECT_EQ(result.View(), std::string(150, '.') + std::string(100, 'D') + "@MYCA");
+}
+
+using SendMacroTest = ProgramTest;
+
+TEST_F(SendMacroTest, AltF1QueuesTheExpandedMacroAndACrAndRedrawsTheWindow) {
+  Start();
+  Type("X");
+  Extended(scan::kAltF1);
+  RunKeys();
+  EXPECT_EQ(State().TxBuffer.View(), "XCQ CQ DE QZ7XT QZ7XT K\r");
+  EXPECT_EQ(Row(21, 2, 23), "XCQ CQ DE QZ7XT QZ7XT K");
+  EXPECT_EQ(Row(22, 2, 3), "   ");
+}
+
+TEST_F(SendMacroTest, TwiceBeforeSendingTheSecondCopyOverwritesFromTheLeftEdge) {
+  Start();
+  Extended(0x69);  // Alt-F2: "@DXCALL DE @MYCALL"
+  Extended(0x69);
+  RunKeys();
+  EXPECT_EQ(State().TxBuffer.View(), "QZ1ABC DE QZ7XT\rQZ1ABC DE QZ7XT\r");
+  EXPECT_EQ(Row(21, 2, 15), "QZ1ABC DE QZ7XT");
+}
+
+TEST_F(SendMacroTest, MissingMacroQueuesALoneCrAndStillRedraws) {
+  Start();
+  Type("AB");
+  RunKeys();
+  Extended(0x6C);  // Alt-F5: text5 is not in the file
+  RunKeys();
+  EXPECT_EQ(State().TxBuffer.View(), "AB\r");
+}
+
+TEST_F(SendMacroTest, NearlyFullBufferTakesOnlyTheStart) {
+  Start();
+  State().TxBuffer = CountedString(std::string(250, 'E'));
+  State().MacroTexts[1] = "0123456789";
+  Extended(scan::kAltF1);
+  RunKeys();
+  EXPECT_EQ(State().TxBuffer.View(), std::string(250, 'E') + "01234");
+}
+
+TEST_F(SendMacroTest, ACallChangedWithF1IsUsedByTheNextMacroOnly) {
+  Start();
+  Extended(0x69);
+  Extended(scan::kF1);
+  Type("QZ2NEW");
+  Key(0x0D);
+  Extended(0x69);
+  RunKeys();
+  EXPECT_EQ(State().TxBuffer.View(), "QZ1ABC DE QZ7XT\rQZ2NEW DE QZ7XT\r");
+}
+
+}  // namespace
+}  // namespace stentor
