@@ -93,6 +93,23 @@ TEST(PtySessionScreen, ShowsTextColoursAttributesAndCursor) {
   EXPECT_EQ(s.PrivateMode(1049), std::nullopt);
 }
 
+TEST(PtySessionScreen, ReadsTheColoursTerminfoWritesForThisTerminal) {
+  PtySession s(
+      Shell("tput setaf 14; tput setab 1; printf y; tput sgr0; tput blink; tput setaf 8; "
+            "tput setab 7; printf z"));
+  ASSERT_EQ(s.WaitForExit(), ExitStatus::Exited(0)) << s.Dump();
+  const Cell bright = s.CellAt(1, 1);
+  EXPECT_EQ(bright.text, "y");
+  EXPECT_EQ(bright.foreground, 14);
+  EXPECT_EQ(bright.background, 1);
+  EXPECT_FALSE(bright.bold);
+  const Cell blinking = s.CellAt(1, 2);
+  EXPECT_EQ(blinking.text, "z");
+  EXPECT_EQ(blinking.foreground, 8);
+  EXPECT_EQ(blinking.background, 7);
+  EXPECT_TRUE(blinking.blink);
+}
+
 TEST(PtySessionProcess, ReportsHowTheProgramEnded) {
   struct Case {
     const char* script;
