@@ -25,12 +25,6 @@ constexpr int kCallEntryRow = 11;
 constexpr int kCallEntryColumn = 21;
 constexpr int kUnkeyPauseMs = 500;
 
-std::string SpeedText(int speed) {
-  std::string text = std::to_string(speed);
-  if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
-  return text + " BAUD";
-}
-
 }  // namespace
 
 KeyCommands::KeyCommands(ProgramState& state, Console& console, SerialDriver& serial,
@@ -127,9 +121,17 @@ void KeyCommands::SetSpeed(std::uint8_t portIndex, int speed) {
     if (entry.speed == speed) state_.BaudIndex = entry.baudIndex;
   }
   ReopenPort(portIndex, kBaudotFraming);
-  const std::string portText = hooks_.PortText ? hooks_.PortText() : PortName(state_.PortNumber);
-  PokeFieldChars(console_, portText + SpeedText(speed), 2, status_cells::kPortColumn,
-                 status_cells::kPortLast);
+  const std::string field = hooks_.PortField
+                                ? hooks_.PortField(speed)
+                                : PortSpeedText(PortName(state_.PortNumber), speed, "");
+  PokeFieldChars(console_, field, 2, status_cells::kPortColumn, status_cells::kPortLast);
+}
+
+int KeyCommands::Speed() const {
+  for (const SpeedEntry& entry : kSpeeds) {
+    if (entry.baudIndex == state_.BaudIndex) return entry.speed;
+  }
+  return kSpeeds[0].speed;
 }
 
 void KeyCommands::EnterCall(std::string_view prompt, int maxLen, CountedString& call, int column,

@@ -37,8 +37,8 @@ inline constexpr Framing kAsciiFraming{4, 3, 0};   // 8 data bits, no parity, 1 
 
 // What the key commands need beyond the state, the console and the driver.
 struct KeyCommandHooks {
-  std::function<void()> ToggleLog;        // F9
-  std::function<std::string()> PortText;  // the port's name (and note) on row 2
+  std::function<void()> ToggleLog;                  // F9
+  std::function<std::string(int speed)> PortField;  // row 2's port field (PortSpeedText)
 };
 
 // Every key but Alt-X: typed text to the transmit path, extended keys to the command table.
@@ -53,6 +53,8 @@ class KeyCommands {
   void ToggleRus();
   void ToggleAscii();
   void SetSpeed(std::uint8_t portIndex, int speed);
+  // The speed in baud that BaudIndex stands for.
+  int Speed() const;
   void EnterDxCall();
   void EnterMyCall();
 

@@ -13,17 +13,19 @@ Program::Program(Pc& pc, PortNoteSource portNotes)
       pipeline_(state_, console_, serial_, nullptr),
       layout_(state_, console_),
       keys_(state_, console_, serial_, transmitter_,
-            KeyCommandHooks{nullptr, [this] { return PortText(); }}) {
+            KeyCommandHooks{nullptr, [this](int speed) { return PortField(speed); }}) {
   serial_.SerialInit();
 }
 
-std::string Program::PortText() {
-  std::string text = PortName(serial_.PortIndex() + 1);
-  if (portNotes_) {
-    const std::string note = portNotes_(serial_.PortIndex());
-    if (!note.empty()) text += note;
-  }
-  return text;
+std::string Program::PortField(int speed) {
+  shownNote_ = portNotes_ ? portNotes_(serial_.PortIndex()) : std::string();
+  return PortSpeedText(PortName(serial_.PortIndex() + 1), speed, shownNote_);
+}
+
+void Program::RefreshPortNote() {
+  if (!portNotes_ || portNotes_(serial_.PortIndex()) == shownNote_) return;
+  PokeFieldChars(console_, PortField(keys_.Speed()), 2, status_cells::kPortColumn,
+                 status_cells::kPortLast);
 }
 
 void Program::StartUp() {
@@ -39,7 +41,7 @@ void Program::StartUp() {
   serial_.SerialOpen(serial_.SelectPortIndex(state_.PortNumber), 0, kBaudotFraming.parity,
                      kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial_.SetPtt(false);
-  layout_.BuildScreen(PortText());
+  layout_.BuildScreen(PortField(45));
   console_.MouseStart();
   console_.MousePointerOn();
 }
@@ -52,7 +54,7 @@ void Program::Run() {
 }
 
 bool Program::MainLoopPass() {
-  layout_.UpdateClock();
+  if (layout_.UpdateClock()) RefreshPortNote();
   layout_.UpdateHelpLine();
   bool worked = transmitter_.TxPace();
   if (serial_.RxAvailable()) {

@@ -48,7 +48,10 @@ class Program {
   [[noreturn]] void ShutDown();
   bool ServeKey();
   bool ServeMouse();
-  std::string PortText();
+  // Row 2's port field at the speed, with the platform's note on the port.
+  std::string PortField(int speed);
+  // Redraws the port field when the platform's note on the port changed (a device lost).
+  void RefreshPortNote();
 
   Pc& pc_;
   PortNoteSource portNotes_;
@@ -62,6 +65,7 @@ class Program {
   std::unique_ptr<std::array<std::uint8_t, VideoMemory::kBytes>> savedScreen_;
   int savedCursorColumn_ = 1;
   int savedCursorRow_ = 1;
+  std::string shownNote_;
 };
 
 }  // namespace stentor

@@ -72,20 +72,26 @@ void PokeFieldChars(Console& console, std::string_view text, int row, int column
   console.PokeChars(Fitted(text, column, lastColumn), row, column);
 }
 
-void ScreenLayout::BuildScreen(std::string_view portText) {
+std::string PortSpeedText(std::string_view portName, int speed, std::string_view note) {
+  std::string text = std::to_string(speed);
+  if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+  return std::string(portName) + text + " " + std::string(note.empty() ? "BAUD" : note);
+}
+
+void ScreenLayout::BuildScreen(std::string_view portField) {
   console_.SetBackdrop(0);
   console_.ClearTextArea();
-  DrawStatusRows(portText);
+  DrawStatusRows(portField);
   BuildWindows();
 }
 
-void ScreenLayout::DrawStatusRows(std::string_view portText) {
+void ScreenLayout::DrawStatusRows(std::string_view portField) {
   using namespace status_cells;
   console_.PokeText(kStatusRow1, 1, 1, kRow1Attr);
   console_.PokeText(kStatusRow2, 2, 1, kRow2Attr);
   console_.PokeText(kHelpPlain, 25, 1, kHelpAttr);
   PokeField(console_, state_.MyCall.View(), 2, kMyCallColumn, 80, kCallAttr);
-  PokeFieldChars(console_, std::string(portText) + " 45 BAUD", 2, kPortColumn, kPortLast);
+  PokeFieldChars(console_, portField, 2, kPortColumn, kPortLast);
   VideoMemory& video = console_.Machine().Video();
   video.SetAttr(1, 3, kActivityAttr);
   video.SetAttr(1, 5, kActivityAttr);
@@ -103,9 +109,9 @@ void ScreenLayout::BuildWindows() {
   console_.PresentWindow(state_.Windows.TxWindow);
 }
 
-void ScreenLayout::UpdateClock() {
+bool ScreenLayout::UpdateClock() {
   const TimeOfDay now = console_.Machine().Time();
-  if (now.second == lastSecond_) return;
+  if (now.second == lastSecond_) return false;
   std::string rate = std::to_string(state_.CpsCount);
   if (rate.size() < 2) rate.insert(0, 2 - rate.size(), ' ');
   PokeField(console_, "CPS:" + rate, 1, status_cells::kCpsColumn, status_cells::kCpsLast,
@@ -117,6 +123,7 @@ void ScreenLayout::UpdateClock() {
                                    TwoDigits(std::to_string(now.second)));
   console_.PokeText(state_.ClockText.View(), 2, status_cells::kClockColumn,
                     now.second == 0 ? kClockMinuteAttr : kClockAttr);
+  return true;
 }
 
 void ScreenLayout::UpdateHelpLine() {

@@ -11,6 +11,10 @@ namespace stentor {
 
 // "COM1:" to "COM4:" for 1 to 4; empty for any other number.
 std::string PortName(int number);
+// The port field of row 2: the port's name, the speed right-aligned in three characters and
+// " BAUD"; a note of the platform's about the port ("absent", "8N1!") stands in place of BAUD.
+std::string PortSpeedText(std::string_view portName, int speed, std::string_view note);
+
 // The text with "0" in front when it is one character long.
 std::string TwoDigits(std::string_view text);
 
@@ -43,15 +47,15 @@ class ScreenLayout {
  public:
   ScreenLayout(ProgramState& state, Console& console) : state_(state), console_(console) {}
 
-  // portText is the port's name on row 2 ("COM1:").
-  void BuildScreen(std::string_view portText);
-  // Once per new second: the character rate and the clock.
-  void UpdateClock();
+  // portField is row 2's port field at 45 baud (PortSpeedText).
+  void BuildScreen(std::string_view portField);
+  // Once per new second: the character rate and the clock. True when it updated.
+  bool UpdateClock();
   // Whenever the keyboard shift byte changes: the help row.
   void UpdateHelpLine();
 
  private:
-  void DrawStatusRows(std::string_view portText);
+  void DrawStatusRows(std::string_view portField);
   void BuildWindows();
 
   ProgramState& state_;

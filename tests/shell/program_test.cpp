@@ -22,6 +22,21 @@ TEST_F(StartUpTest, TitleOnTheDosScreenThenPortOpenedWithPttOff) {
   EXPECT_EQ(program_->ConsoleKit().ActiveWindow(), State().Windows.TxWindow);
 }
 
+TEST_F(StartUpTest, ThePlatformsNoteOnThePortStandsInPlaceOfBaudAndFollowsTheLine) {
+  std::string note = "8N1!";
+  pc_.SetBiosWord(0, 0x3F8);
+  program_.emplace(pc_, [&note](int index) { return index == 0 ? note : std::string(); });
+  program_->StartUp();
+  EXPECT_EQ(Row(2, 45, 17), "COM1: 45 8N1!    ");
+  note = "lost";
+  clock_.Advance(1'000'000);
+  Pass();
+  EXPECT_EQ(Row(2, 45, 17), "COM1: 45 lost    ");
+  Extended(0x63);
+  RunKeys();
+  EXPECT_EQ(Row(2, 45, 17), "COM1:1200 lost   ");
+}
+
 class MissingIniTest : public ProgramTest {
  protected:
   MissingIniTest() : ProgramTest("") {}

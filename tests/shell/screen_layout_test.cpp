@@ -38,7 +38,7 @@ class ScreenLayoutTest : public ::testing::Test {
 };
 
 TEST_F(ScreenLayoutTest, StatusRowsAsLaidOut) {
-  layout_.BuildScreen("COM1:");
+  layout_.BuildScreen("COM1: 45 BAUD");
   EXPECT_EQ(RowText(1),
             ">>   <<                      F3-RUS  F4-ASCII    F9-LogOn  F10-PTT    Alt-X eXit");
   EXPECT_EQ(RowText(2, 3, 8), "to Radio");
@@ -60,7 +60,7 @@ TEST_F(ScreenLayoutTest, StatusRowsAsLaidOut) {
 }
 
 TEST_F(ScreenLayoutTest, WindowsFramedWithTitlesAndTxWindowActive) {
-  layout_.BuildScreen("COM1:");
+  layout_.BuildScreen("COM1: 45 BAUD");
   EXPECT_EQ(RowText(3, 34, 14), "RTTY Rx Window");
   EXPECT_EQ(RowText(16, 30, 21), "RTTY OnLine TX Window");
   EXPECT_EQ(RowText(20, 34, 14), "RTTY Tx Window");
@@ -75,7 +75,7 @@ TEST_F(ScreenLayoutTest, WindowsFramedWithTitlesAndTxWindowActive) {
 }
 
 TEST_F(ScreenLayoutTest, ClockOncePerSecondWhiteAtSecondZero) {
-  layout_.BuildScreen("COM1:");
+  layout_.BuildScreen("COM1: 45 BAUD");
   clock_.SetTime({9, 41, 59, 50});
   state_.CpsCount = 7;
   layout_.UpdateClock();
@@ -112,7 +112,7 @@ TEST_F(ScreenLayoutTest, FirstUpdateWaitsWhenTheSecondReadsZero) {
 }
 
 TEST_F(ScreenLayoutTest, HelpRowFollowsShiftByte) {
-  layout_.BuildScreen("COM1:");
+  layout_.BuildScreen("COM1: 45 BAUD");
   struct Case {
     std::uint8_t flags;
     std::string_view start;
@@ -137,6 +137,9 @@ TEST(PortNameTest, NamesAndTwoDigits) {
   EXPECT_EQ(PortName(4), "COM4:");
   EXPECT_EQ(PortName(0), "");
   EXPECT_EQ(PortName(5), "");
+  EXPECT_EQ(PortSpeedText("COM1:", 45, ""), "COM1: 45 BAUD");
+  EXPECT_EQ(PortSpeedText("COM2:", 1200, ""), "COM2:1200 BAUD");
+  EXPECT_EQ(PortSpeedText("COM1:", 300, "absent"), "COM1:300 absent");
   EXPECT_EQ(TwoDigits("7"), "07");
   EXPECT_EQ(TwoDigits("12"), "12");
   EXPECT_EQ(TwoDigits(""), "");
