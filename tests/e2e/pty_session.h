@@ -5,7 +5,7 @@
 //
 //   TempDir dir;
 //   dir.CopyIn(kExampleIni, TempDir::kIniName);   // or dir.WriteIni("...\r\n...")
-//   PtySession s(StentorOptions(dir));             // stentor_binary.h; 80 x 25, xterm-256color
+//   PtySession s(StentorOptions(dir.Path()));      // stentor_binary.h; 80 x 25, xterm-256color
 //   ASSERT_TRUE(s.WaitForText(1, "Alt-X eXit")) << s.Dump();
 //   EXPECT_EQ(s.CellAt(1, 78).foreground, 4);      // red X on light grey
 //   EXPECT_EQ(s.CellAt(1, 78).background, 7);
@@ -14,7 +14,10 @@
 //   EXPECT_FALSE(s.AltScreen());
 //
 // Rows and columns count from 1, as the program's screen layout does (row 1 column 78 is
-// the X of "eXit").
+// the X of "eXit"). A cell's colours are palette indexes as the program wrote them: 0-7 for
+// SGR 30-37/40-47, 8-15 for 90-97/100-107 (what ncurses writes for bright colours on
+// xterm-256color), the index of `38;5;n`; kDefaultColour where it set none. `bold` and `blink`
+// are SGR 1 and 5 only.
 //
 // Waiting: nothing here sleeps. WaitUntil reads the program's output as it comes and checks
 // the predicate after every read; it returns as soon as the predicate holds, and gives up
@@ -41,9 +44,11 @@
 // title line above the prompt). Lines scrolled off the top of the normal screen are in
 // Scrollback(), oldest first.
 //
-// Keys: Send() writes bytes to the terminal's input exactly as given; key_sequences.h has
-// the bytes that real terminals send (keys::F(10), keys::Alt('x'), keys::Kitty(...),
-// keys::Click(1, 78), ...). Typed text is sent as UTF-8.
+// Keys: Send() writes bytes to the terminal's input exactly as given. Wait for the screen that
+// shows the program is ready before sending: until the program sets its terminal raw, the
+// pty's line discipline echoes and buffers what is typed, as a real terminal's would.
+// key_sequences.h has the bytes that real terminals send (keys::F(10), keys::Alt('x'),
+// keys::Kitty(...), keys::Click(1, 78), ...). Typed text is sent as UTF-8.
 //
 // Resize: Resize(cols, rows) sets the pty's window size (TIOCSWINSZ), upon which the kernel
 // sends SIGWINCH to the program's foreground process group as for a real terminal, and
@@ -53,7 +58,7 @@
 // waits also collect what the program sends on the line:
 //   LinePty line;
 //   dir.WriteIni("[comport]\r\nport=1\r\ncom1=" + line.SlavePath() + "\r\n");
-//   PtySession s(StentorOptions(dir));  s.Attach(line);
+//   PtySession s(StentorOptions(dir.Path()));  s.Attach(line);
 //   ASSERT_TRUE(s.WaitUntil([&] { return line.Received().size() >= 3; }));
 //
 // The destructor kills a program that is still running (SIGKILL) and reaps it.
