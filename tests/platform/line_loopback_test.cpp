@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "platform/lines/loopback_line.h"
+
+namespace stentor {
+namespace {
+
+TEST(LoopbackLine, ReturnsWhatGoesOutWhileRtsIsOn) {
+  LoopbackLine line;
+  EXPECT_TRUE(line.Usable());
+  line.Send(0x01);  // not open: nothing
+  ASSERT_TRUE(line.Open({}, {true, false}));
+  line.Send(0x02);  // RTS off
+  line.SetWires({true, true});
+  line.Send(0x03);
+  line.Send(0x04);
+  EXPECT_TRUE(line.Untimed());
+  EXPECT_EQ(line.Receive(), 0x03);
+  EXPECT_EQ(line.Receive(), 0x04);
+  EXPECT_EQ(line.Receive(), std::nullopt);
+}
+
+TEST(LoopbackLine, PlugWiresRtsToCtsAndDtrToDsrAndDcd) {
+  LoopbackLine line;
+  line.Open({}, {true, false});
+  EXPECT_EQ(line.Inputs(), (ModemInputs{.Cts = false, .Dsr = true, .Ri = false, .Dcd = true}));
+  line.SetWires({false, true});
+  EXPECT_EQ(line.Inputs(), (ModemInputs{.Cts = true, .Dsr = false, .Ri = false, .Dcd = false}));
+}
+
+TEST(LoopbackLine, CloseDropsWhatWasOnTheWay) {
+  LoopbackLine line;
+  line.Open({}, {true, true});
+  line.Send(0x05);
+  line.Close();
+  EXPECT_FALSE(line.InputPending());
+  line.Open({}, {true, true});
+  EXPECT_EQ(line.Receive(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace stentor
