@@ -1,0 +1,131 @@
+#include "rxdisplay/log_file.h"
+
+#include "rxdisplay/log_header.h"
+
+namespace stentor {
+namespace {
+
+// The label's cells on status row 1: the word after "F9-", naming what F9 does next.
+constexpr int kLabelRow = 1;
+constexpr int kLabelColumn = 53;
+constexpr std::string_view kLabelLogging = "LogOff";
+constexpr std::uint8_t kLabelLoggingAttr = 0x40;  // black on red
+constexpr std::string_view kLabelIdle = "LogOn ";
+constexpr std::uint8_t kLabelIdleAttr = 0x70;  // black on light grey, the row's own colours
+constexpr std::string_view kLabelFailed = "LogErr";
+constexpr std::uint8_t kLabelFailedAttr = 0x4F;  // white on red
+
+}  // namespace
+
+void LogFile::ToggleLog() {
+  noticeShown_ = false;
+  state_.LogOn = !state_.LogOn;
+  if (state_.LogOn) {
+    SwitchOn();
+  } else {
+    SwitchOff();
+  }
+}
+
+void LogFile::SwitchOn() {
+  if (!OpenOrCreate()) {
+    StopOnFailure();
+    return;
+  }
+  WriteHeader();
+  if (HandledFailure()) return;
+  ShowLabel(kLabelLogging, kLabelLoggingAttr);
+}
+
+void LogFile::SwitchOff() {
+  file_.Close();  // writes out the buffer
+  if (HandledFailure()) return;
+  ShowLabel(kLabelIdle, kLabelIdleAttr);
+}
+
+// Continues the file, or creates it when it cannot be opened for appending (normally because
+// it does not exist yet). False, with the creation's code pending, when neither works.
+bool LogFile::OpenOrCreate() {
+  Dos& dos = pc_.DosServices();
+  file_.Assign(kFileName);
+  file_.Append();
+  if (dos.IoResult() == 0) return true;
+  file_.Rewrite();
+  return dos.PendingIo() == 0;
+}
+
+// A line end (completing a line left open by the last switch-off), then the dated header.
+// The writes do nothing after a failed one, so one look at the outcome afterwards will do.
+void LogFile::WriteHeader() {
+  file_.WriteLineEnd();
+  file_.Write(LogHeader(pc_.Date()));
+  file_.WriteLineEnd();
+}
+
+void LogFile::Write(std::string_view text) {
+  if (pc_.DosServices().PendingIo() != 0) return;  // not ours: left for the caller's check
+  file_.Write(text);
+  HandledFailure();
+}
+
+void LogFile::WriteLineEnd() {
+  if (pc_.DosServices().PendingIo() != 0) return;
+  file_.WriteLineEnd();
+  HandledFailure();
+}
+
+bool LogFile::HandledFailure() {
+  if (pc_.DosServices().PendingIo() == 0) return false;
+  StopOnFailure();
+  return true;
+}
+
+// Logging stops with the file closed as far as that still goes; what the file holds stays.
+// The codes are cleared so that the program goes on, and the label's cells show the failure.
+void LogFile::StopOnFailure() {
+  Dos& dos = pc_.DosServices();
+  dos.IoResult();
+  if (file_.IsOpen()) {
+    file_.Close();
+    dos.IoResult();
+  }
+  state_.LogOn = false;
+  ShowLabel(kLabelFailed, kLabelFailedAttr);
+  noticeShown_ = true;
+  noticeSince_ = pc_.Monotonic();
+}
+
+void LogFile::UpdateStatus() {
+  if (!noticeShown_ || pc_.Monotonic() - noticeSince_ < kNoticeTime) return;
+  noticeShown_ = false;
+  ShowLabel(kLabelIdle, kLabelIdleAttr);
+}
+
+void LogFile::ShowLabel(std::string_view text, std::uint8_t attr) {
+  console_.PokeText(text, kLabelRow, kLabelColumn, attr);
+}
+
+void LogFile::InstallExitHook() {
+  Dos& dos = pc_.DosServices();
+  savedExitHandler_ = dos.ExitProc();
+  dos.SetExitProc([this] { LogExitHook(); });
+}
+
+// Runs on every end of the program. The end's own pending code, if any, is kept for the
+// handlers after this one; nothing here may stop the chain.
+void LogFile::LogExitHook() {
+  Dos& dos = pc_.DosServices();
+  try {
+    if (state_.LogOn && file_.IsOpen()) {
+      const int pending = dos.IoResult();
+      file_.Close();
+      dos.IoResult();
+      state_.LogOn = false;
+      if (pending != 0) dos.SetIoError(pending);
+    }
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the chain must go on whatever happened here
+  }
+  dos.SetExitProc(std::move(savedExitHandler_));
+}
+
+}  // namespace stentor

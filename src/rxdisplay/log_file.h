@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/dos_text_file.h"
+#include "platform/pc.h"
+#include "rxdisplay/rx_log.h"
+#include "shell/program_state.h"
+
+namespace stentor {
+
+// The log of received text, "RTTYLOG.txt" in the current directory (an existing file of that
+// name in any case is continued). F9 switches it on and off; each switch-on appends a line end
+// and a dated header line, and the label "LogOn " on status row 1 (columns 53 to 58) turns into
+// "LogOff" on red while logging.
+//
+// The log never takes the program down. A file that can be neither opened nor created, a
+// disk that fills while logging and a failed close all stop logging and clear their I/O
+// error: the label's cells read "LogErr" (white on red) for a few seconds or until the next
+// F9, what the file already holds stays, and the next F9 tries again. The exit hook writes
+// out the buffer and closes the file on every end of the program while the log is on.
+class LogFile final : public RxLog {
+ public:
+  static constexpr std::string_view kFileName = "RTTYLOG.txt";
+  static constexpr Micros kNoticeTime = 3 * kMicrosPerSecond;
+
+  LogFile(ProgramState& state, Console& console, Pc& pc)
+      : state_(state), console_(console), pc_(pc), file_(pc.DosServices()) {}
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // F9: switches the log on when it is off, off when it is on.
+  void ToggleLog();
+
+  // What the receive pipeline shows while LogOn. A write that fails stops logging and leaves
+  // no I/O error pending.
+  void Write(std::string_view text) override;
+  void WriteLineEnd() override;
+
+  // Joins the DOS exit chain: on every end of the program while the log is on, the buffer is
+  // written out and the file closed; then the chain goes on with the handler displaced here.
+  // The log must live until the chain has run.
+  void InstallExitHook();
+
+  // Once per main-loop pass: takes the failure notice off row 1 when its time is up.
+  void UpdateStatus();
+
+ private:
+  void SwitchOn();
+  void SwitchOff();
+  bool OpenOrCreate();
+  void WriteHeader();
+  // True when the last file operation failed; the failure then has been dealt with.
+  bool HandledFailure();
+  void StopOnFailure();
+  void ShowLabel(std::string_view text, std::uint8_t attr);
+  void LogExitHook();
+
+  ProgramState& state_;
+  Console& console_;
+  Pc& pc_;
+  DosTextFile file_;
+  Dos::ExitHandler savedExitHandler_;
+  bool noticeShown_ = false;
+  Micros noticeSince_ = 0;
+};
+
+}  // namespace stentor
