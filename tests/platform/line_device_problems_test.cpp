@@ -32,6 +32,11 @@ TEST(DeviceProblems, OpenErrorsNameTheDeviceAndTheReason) {
   EXPECT_GT(other.Text.size(), 14u);
 }
 
+TEST(DeviceProblems, RefusedSettings) {
+  EXPECT_EQ(SetupProblem(kPath, {2560, 5, LineParity::None, true}, EINVAL),
+            (LineProblem{"refused", "/dev/ttyUSB0: refuses 5N1.5 at 45 baud (Invalid argument)"}));
+}
+
 TEST(DeviceProblems, Lost) {
   EXPECT_EQ(LostProblem(kPath), (LineProblem{"lost", "/dev/ttyUSB0: device lost (unplugged?)"}));
 }

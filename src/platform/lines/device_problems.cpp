@@ -51,6 +51,12 @@ LineProblem OpenProblem(std::string_view path, int error) {
   return {"error", Named(path, std::strerror(error))};
 }
 
+LineProblem SetupProblem(std::string_view path, const LineSettings& asked, int error) {
+  const std::string text = "refuses " + FramingText(asked) + " at " + RateText(WholeBaud(asked)) +
+                           " (" + std::strerror(error) + ")";
+  return {"refused", Named(path, text)};
+}
+
 LineProblem LostProblem(std::string_view path) {
   return {"lost", Named(path, "device lost (unplugged?)")};
 }

@@ -18,6 +18,8 @@ struct LineProblem {
 
 // A device that could not be checked or opened: errno of the failing call.
 LineProblem OpenProblem(std::string_view path, int error);
+// A device that refused the settings: errno of the call that set them.
+LineProblem SetupProblem(std::string_view path, const LineSettings& asked, int error);
 // A device that went away while open.
 LineProblem LostProblem(std::string_view path);
 // A device that holds another framing or rate than the one asked for; empty when it holds

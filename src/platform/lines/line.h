@@ -61,8 +61,9 @@ class Line {
   // Bytes sent to the line that it has not put on the wire yet.
   virtual std::size_t OutputBacklog() { return 0; }
 
-  // A few characters for the status row: "" when all is well, else "absent", "busy", "lost",
-  // or the framing the device holds instead of the one asked for ("8N2!").
+  // A few characters for the status row: "" when all is well, else why the line cannot be
+  // used ("absent", "denied", "busy", "lost", "refused", "error"), or the framing or rate the
+  // device holds instead of the one asked for ("8N2!", "300bd!").
   virtual std::string StatusNote() const = 0;
   // One line naming the device and what is wrong with it; "" when nothing is.
   virtual std::string Problem() const = 0;

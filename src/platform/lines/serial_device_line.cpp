@@ -99,7 +99,7 @@ void SerialDeviceLine::Configure(const LineSettings& settings) {
   TtyHeld held;
   if (const int error = SetTty(fd_, settings, &held); error != 0) {
     if (Gone(error)) return Lose();
-    problem_ = OpenProblem(path_, error);
+    problem_ = SetupProblem(path_, settings, error);
     return;
   }
   problem_ = HeldProblem(path_, settings, held);
