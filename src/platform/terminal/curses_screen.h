@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/terminal/cell_style.h"
+#include "platform/terminal/cp866.h"
+#include "platform/video_memory.h"
+
+namespace stentor {
+
+// The PC's screen drawn on the terminal with ncursesw, used for output only: the terminal's
+// alternate screen, colours from its palette, only changed cells redrawn, the cursor where
+// the PC's cursor is. A terminal smaller than 80 x 25 shows a notice instead until it is
+// large enough again.
+class CursesScreen {
+ public:
+  // What the terminfo entry of a terminal type says; none when there is no such entry.
+  struct Traits {
+    bool mouse = false;  // it reports mouse buttons
+  };
+  static std::optional<Traits> Lookup(const std::string& type, int outFd);
+
+  // Opens the terminal of this type on the descriptors; throws std::runtime_error when
+  // ncurses cannot.
+  static std::unique_ptr<CursesScreen> Open(const std::string& type, int inFd, int outFd);
+  ~CursesScreen();
+  CursesScreen(const CursesScreen&) = delete;
+  CursesScreen& operator=(const CursesScreen&) = delete;
+
+  void Draw(const VideoMemory& video, const Cp866& cp866);
+  // Takes the terminal's new size (after SIGWINCH); the next Draw draws everything.
+  void Resize();
+  // Leaves the alternate screen and puts the terminal's modes back as ncurses found them.
+  void Close();
+  // What puts the terminal back from any state ncurses left it in: attributes off, the
+  // cursor shown, the alternate screen left. For a crash, which cannot call ncurses.
+  std::string RestoreBytes() const;
+
+ private:
+  struct Handles;
+  CursesScreen(std::unique_ptr<Handles> handles, int outFd);
+
+  bool TooSmall() const;
+  void ShowNotice();
+  void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attr, const Cp866& cp866);
+  void SetUpColours();
+
+  std::unique_ptr<Handles> handles_;
+  int outFd_;
+  ColourDepth depth_ = ColourDepth::None;
+  int pairs_ = 0;
+  std::array<std::uint8_t, VideoMemory::kBytes> drawn_{};
+  bool drawnValid_ = false;
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  bool noticeShown_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace stentor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace stentor {
+
+// The terminal's signal handlers, process-wide (one terminal owns them at a time):
+// - SIGTERM, SIGHUP and SIGINT are noted, for the terminal to end the program so that its
+//   exit chain runs;
+// - SIGWINCH is noted, for the terminal to take the new size;
+// - a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes the restore bytes last set,
+//   puts the saved terminal modes back, and goes on with the signal's earlier handling (the
+//   default: the process dies).
+// Each noted signal also writes a byte to wakeFd, so that a rest waiting on its other end
+// wakes up.
+namespace terminal_signals {
+
+struct Setup {
+  int inFd = 0;
+  int outFd = 1;
+  termios inModes{};
+  termios outModes{};
+  bool restoreOutModes = false;  // out is another terminal than in
+  int wakeFd = -1;
+};
+
+void Install(const Setup& setup);
+// Puts the earlier handlers back.
+void Uninstall();
+// What a crash writes to the terminal before it dies (at most 1000 bytes are kept).
+void SetCrashRestore(std::string_view bytes);
+// The ending signal noted since the last call, 0 for none.
+int TakeEndSignal();
+// Whether the window size changed since the last call.
+bool TakeResize();
+
+}  // namespace terminal_signals
+}  // namespace stentor

@@ -1,0 +1,283 @@
+#include "platform/terminal/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace stentor {
+namespace {
+
+// The terminal on the slave side of a pseudo-terminal; the test plays the terminal emulator
+// on the master side.
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    SetSize(25, 80);
+    ASSERT_EQ(tcgetattr(slave_, &original_), 0);
+  }
+  void TearDown() override {
+    terminal_.reset();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  void OpenTerminal() { terminal_ = Terminal::Open(pc_, {slave_, slave_, "xterm-256color"}); }
+  void SetSize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // What the program wrote to the terminal since the last call.
+  std::string Output() {
+    std::string out;
+    pollfd fd{master_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Returns what entering the full screen wrote.
+  std::string EnterFullScreenAndAnswer(std::string_view answer) {
+    terminal_->EnterFullScreen();
+    const std::string out = Output();
+    EXPECT_NE(out.find("\x1b[?u\x1b[c"), std::string::npos) << "the keyboard-protocol probe";
+    Type(answer);
+    pc_.CatchUp();
+    return out;
+  }
+  bool ModesAsFound() {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now.c_lflag == original_.c_lflag && now.c_iflag == original_.c_iflag &&
+           now.c_oflag == original_.c_oflag;
+  }
+
+  ManualClock clock_;
+  Pc pc_{clock_, "."};
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+  std::unique_ptr<Terminal> terminal_;
+};
+
+TEST_F(TerminalTest, RefusesWhatIsNotATerminalOrAnUnknownType) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  EXPECT_THROW(Terminal::Open(pc_, {pipeFds[0], pipeFds[1], "xterm"}), TerminalError);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  EXPECT_THROW(Terminal::Open(pc_, {slave_, slave_, "no-such-terminal-type"}), TerminalError);
+  EXPECT_TRUE(ModesAsFound());
+}
+
+TEST_F(TerminalTest, PlainTextStaysOnTheNormalScreenAsUtf8) {
+  OpenTerminal();
+  EXPECT_FALSE(terminal_->FullScreen());
+  terminal_->WritePlain("Stentor for dos\r\n\xCD\x8F\x01");
+  const std::string out = Output();
+  EXPECT_NE(out.find("Stentor for dos\r"), std::string::npos);
+  EXPECT_NE(out.find("═П☺"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b["), std::string::npos) << "no screen control before full screen";
+}
+
+TEST_F(TerminalTest, KeysReachTheBiosBufferAndNoneIsLostWhenItIsFull) {
+  OpenTerminal();
+  termios raw{};
+  tcgetattr(slave_, &raw);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw keyboard";
+  Type("a\x1b[1;5P");
+  Type(std::string(20, 'x'));
+  pc_.CatchUp();
+  BiosKeyboard& keyboard = pc_.Keyboard();
+  EXPECT_EQ(keyboard.Pop(), (BiosKey{'a', 0x1E}));
+  EXPECT_EQ(keyboard.Pop(), (BiosKey{0, 0x5E}));
+  int xs = 0;
+  for (int i = 0; i < 40 && xs < 20; ++i) {
+    pc_.CatchUp();
+    while (keyboard.Available()) {
+      EXPECT_EQ(keyboard.Pop(), (BiosKey{'x', 0x2D}));
+      ++xs;
+    }
+  }
+  EXPECT_EQ(xs, 20);
+}
+
+TEST_F(TerminalTest, CtrlCIsCtrlBreakAndALoneEscWaitsForItsTimeout) {
+  OpenTerminal();
+  Type("\x03\x1b");
+  pc_.CatchUp();
+  EXPECT_TRUE(pc_.TakeBreak());
+  EXPECT_FALSE(pc_.Keyboard().Available());
+  EXPECT_EQ(terminal_->NextDeadline(), clock_.Monotonic() + KeyDecoder::kEscTimeout);
+  clock_.Advance(KeyDecoder::kEscTimeout);
+  pc_.CatchUp();
+  EXPECT_EQ(pc_.Keyboard().Pop(), (BiosKey{0x1B, 0x01}));
+}
+
+TEST_F(TerminalTest, FullScreenOnAKittyTerminalFollowsCtrlAndAltAndPutsEverythingBack) {
+  OpenTerminal();
+  EXPECT_TRUE(pc_.MouseDriver().Installed());
+  terminal_->EnterFullScreen();
+  const std::string entered = Output();
+  for (const char* mode : {"\x1b[?1049h", "\x1b[?1000h", "\x1b[?1006h", "\x1b[?1036h"}) {
+    EXPECT_NE(entered.find(mode), std::string::npos) << mode + 1;
+  }
+  EXPECT_TRUE(terminal_->FullScreen());
+  Type("\x1b[?0u\x1b[?62;22c");
+  pc_.CatchUp();
+  EXPECT_NE(Output().find("\x1b[>31u"), std::string::npos) << "flags pushed";
+
+  Type("\x1b[57442;5u");
+  pc_.CatchUp();
+  EXPECT_EQ(pc_.ShiftFlags(), shift_bits::kCtrl);
+  Type("\x1b[57443;7u\x1b[57442;3:3u");
+  pc_.CatchUp();
+  EXPECT_EQ(pc_.ShiftFlags(), shift_bits::kAlt);
+  Type("\x1b[57443;1:3u");
+  pc_.CatchUp();
+  EXPECT_EQ(pc_.ShiftFlags(), 0);
+
+  Type("\x1b[<0;78;1M\x1b[<0;78;1m");
+  pc_.CatchUp();
+  const MousePresses presses = pc_.LeftPresses();
+  EXPECT_EQ(presses.count, 1);
+  EXPECT_EQ(presses.column, 78);
+  EXPECT_EQ(presses.row, 1);
+
+  terminal_->Restore();
+  const std::string left = Output();
+  const auto pop = left.find("\x1b[<u");
+  const auto normal = left.find("\x1b[?1049l");
+  EXPECT_NE(pop, std::string::npos);
+  EXPECT_NE(normal, std::string::npos);
+  EXPECT_LT(pop, normal) << "flags popped inside the alternate screen";
+  EXPECT_NE(left.find("\x1b[?1000l"), std::string::npos);
+  EXPECT_NE(left.find("\x1b[?1036r"), std::string::npos);
+  EXPECT_TRUE(ModesAsFound());
+  terminal_->Restore();
+  EXPECT_EQ(Output(), "") << "a second restore does nothing";
+}
+
+TEST_F(TerminalTest, WithoutTheKeyboardProtocolNothingIsPushedOrPopped) {
+  OpenTerminal();
+  EnterFullScreenAndAnswer("\x1b[?62;22c");
+  EXPECT_EQ(Output().find("\x1b[>"), std::string::npos);
+  terminal_.reset();
+  const std::string left = Output();
+  EXPECT_EQ(left.find("\x1b[<u"), std::string::npos);
+  EXPECT_NE(left.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_TRUE(ModesAsFound());
+}
+
+TEST_F(TerminalTest, VideoMemoryIsDrawnAndOnlyChangesAreSentAgain) {
+  OpenTerminal();
+  pc_.Video().SetCell(1, 1, 0xC9, 0x1F);
+  pc_.Video().SetCell(25, 80, 0xFE, 0x74);
+  const std::string first = EnterFullScreenAndAnswer("\x1b[?62c");
+  EXPECT_NE(first.find("╔"), std::string::npos);
+  EXPECT_NE(first.find("■"), std::string::npos);
+  pc_.Video().SetChar(10, 10, 0x8F);
+  pc_.ReleaseTimeSlice();
+  const std::string second = Output();
+  EXPECT_NE(second.find("П"), std::string::npos);
+  EXPECT_EQ(second.find("╔"), std::string::npos) << "unchanged cells are not sent again";
+  pc_.ReleaseTimeSlice();
+  EXPECT_EQ(Output(), "") << "nothing changed, nothing sent";
+}
+
+TEST_F(TerminalTest, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  OpenTerminal();
+  pc_.Video().SetCell(3, 3, 'Q', 0x07);
+  EnterFullScreenAndAnswer("\x1b[?62c");
+  pc_.ReleaseTimeSlice();
+  Output();
+  SetSize(20, 60);
+  raise(SIGWINCH);
+  pc_.CatchUp();
+  pc_.ReleaseTimeSlice();
+  EXPECT_NE(Output().find("needs a terminal of at least 80 x 25"), std::string::npos);
+  SetSize(30, 100);
+  raise(SIGWINCH);
+  pc_.ReleaseTimeSlice();
+  EXPECT_NE(Output().find("Q"), std::string::npos) << "the whole screen is drawn again";
+}
+
+TEST_F(TerminalTest, SigtermEndsTheProgramAtItsNextRestOnce) {
+  OpenTerminal();
+  raise(SIGTERM);
+  try {
+    pc_.ReleaseTimeSlice();
+    FAIL() << "no program end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.code, 128 + SIGTERM);
+  }
+  raise(SIGHUP);
+  EXPECT_NO_THROW(pc_.ReleaseTimeSlice()) << "the exit chain's rests are not interrupted";
+}
+
+TEST_F(TerminalTest, ATerminalThatGoesAwayEndsTheProgramAsAHangup) {
+  OpenTerminal();
+  close(master_);
+  master_ = -1;
+  pc_.CatchUp();
+  pollfd wait{terminal_->WaitFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wait, 1, 0), 0) << "a closed keyboard does not wake every rest at once";
+  try {
+    pc_.ReleaseTimeSlice();
+    FAIL() << "no program end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.code, 128 + SIGHUP);
+  }
+}
+
+TEST_F(TerminalTest, ACrashPutsTheTerminalBackBeforeTheProcessDies) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ManualClock clock;
+    Pc pc(clock, ".");
+    auto terminal = Terminal::Open(pc, {slave_, slave_, "xterm-256color"});
+    terminal->EnterFullScreen();
+    std::abort();
+  }
+  int status = 0;
+  std::string out;
+  for (;;) {
+    out += Output();
+    if (waitpid(child, &status, WNOHANG) == child) break;
+    usleep(1000);
+  }
+  out += Output();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  const auto entered = out.find("\x1b[?1049h");
+  const auto left = out.rfind("\x1b[?1049l");
+  ASSERT_NE(entered, std::string::npos);
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_LT(entered, left);
+  EXPECT_NE(out.find("\x1b[?1000l", entered), std::string::npos);
+  EXPECT_TRUE(ModesAsFound());
+}
+
+}  // namespace
+}  // namespace stentor
