@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class LogFileTest : public ::testing::Test {
 // between leaves.
 struct SwitchOnCase {
   const char* name;
+  friend void PrintTo(const SwitchOnCase& c, std::ostream* os) { *os << c.name; }
   const char* existingName;  // nullptr: no file
   std::string existing;
   DosDate date;
@@ -141,6 +143,7 @@ TEST_F(LogFileTest, SwitchingOnAndOffInMidLine) {
 
 struct TraceCase {
   const char* name;
+  friend void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
   bool rusEnabled;
   Bytes codes;
   std::string logged;
@@ -197,6 +200,7 @@ TEST_F(LogFileTest, FileLagsTheScreenByLessThanABuffer) {
 
 struct ExitCase {
   const char* name;
+  friend void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
   int pendingAtEnd;  // an I/O error the end left pending
 };
 

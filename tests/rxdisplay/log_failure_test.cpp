@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "rxdisplay/log_file.h"
+#include "rxdisplay/log_rig.h"
+
+// Failures on the real file system, chosen to work for root as well: a directory in the
+// file's place (opening and creating both fail), a link into a directory that does not exist,
+// a link to /dev/full (every buffer write fails), and a file size limit (a write stops short
+// at the limit, as on a disk that fills).
+namespace stentor {
+namespace {
+
+constexpr const char* kDevFull = "/dev/full";
+
+class LogFailureTest : public ::testing::Test {
+ protected:
+  void ExpectFailureShown() {
+    EXPECT_FALSE(rig_.state.LogOn);
+    EXPECT_EQ(rig_.Label(), "LogErr");
+    EXPECT_EQ(rig_.LabelAttrs(), LogRig::Six(0x4F));
+    EXPECT_EQ(rig_.DosServices().PendingIo(), 0);
+  }
+  void ExpectIdleLabel() {
+    EXPECT_EQ(rig_.Label(), "LogOn ");
+    EXPECT_EQ(rig_.LabelAttrs(), LogRig::Six(0x70));
+  }
+  void LinkToDevFull() {
+    if (!std::filesystem::exists(kDevFull)) GTEST_SKIP() << "no " << kDevFull;
+    std::filesystem::create_symlink(kDevFull, rig_.PathOf());
+  }
+
+  LogRig rig_;
+};
+
+struct ObstacleCase {
+  const char* name;
+  friend void PrintTo(const ObstacleCase& c, std::ostream* os) { *os << c.name; }
+  std::function<void(const LogRig&)> place;
+};
+
+class NeitherOpenedNorCreated : public LogFailureTest,
+                                public ::testing::WithParamInterface<ObstacleCase> {};
+
+// F9 leaves the log off and says so on row 1 for a few seconds; received text is shown and
+// the program goes on.
+TEST_P(NeitherOpenedNorCreated, LeavesTheLogOffAndShowsTheFailure) {
+  GetParam().place(rig_);
+  rig_.log.ToggleLog();
+  ExpectFailureShown();
+  EXPECT_NO_THROW(rig_.FeedText("CQ CQ\rDE UA3"));
+  EXPECT_EQ(rig_.RowText(4), "CQ CQ");
+  rig_.clock.Advance(LogFile::kNoticeTime - 1);
+  rig_.log.UpdateStatus();
+  EXPECT_EQ(rig_.Label(), "LogErr");
+  rig_.clock.Advance(1);
+  rig_.log.UpdateStatus();
+  ExpectIdleLabel();
+}
+
+// The next F9 tries again, and the notice runs from that last try.
+TEST_P(NeitherOpenedNorCreated, NextF9TriesAgain) {
+  GetParam().place(rig_);
+  rig_.log.ToggleLog();
+  rig_.clock.Advance(LogFile::kNoticeTime - 1);
+  rig_.log.ToggleLog();
+  ExpectFailureShown();
+  rig_.clock.Advance(LogFile::kNoticeTime - 1);
+  rig_.log.UpdateStatus();
+  EXPECT_EQ(rig_.Label(), "LogErr");
+
+  std::filesystem::remove(rig_.PathOf());
+  rig_.log.ToggleLog();
+  EXPECT_TRUE(rig_.state.LogOn);
+  EXPECT_EQ(rig_.Label(), "LogOff");
+  rig_.clock.Advance(LogFile::kNoticeTime);
+  rig_.log.UpdateStatus();
+  EXPECT_EQ(rig_.Label(), "LogOff");
+  rig_.FeedText("TNX");
+  rig_.log.ToggleLog();
+  EXPECT_EQ(rig_.File(), kSwitchOn + "TNX");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, NeitherOpenedNorCreated,
+    ::testing::Values(ObstacleCase{"DirectoryOfThatName",
+                                   [](const LogRig& rig) {
+                                     std::filesystem::create_directory(rig.PathOf());
+                                   }},
+                      ObstacleCase{"LinkIntoAMissingDirectory",
+                                   [](const LogRig& rig) {
+                                     std::filesystem::create_symlink(
+                                         rig.dir.Path() / "missing" / "RTTYLOG.txt", rig.PathOf());
+                                   }}),
+    [](const ::testing::TestParamInfo<ObstacleCase>& param) { return param.param.name; });
+
+// Limits the size of every file the process writes, for the life of the object; a write that
+// would pass the limit writes what fits and the next one fails, as on a disk that fills.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { Lift(); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  void Lift() {
+    if (lifted_) return;
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, oldHandler_);
+    lifted_ = true;
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+  bool lifted_ = false;
+};
+
+// The disk fills in mid-session: logging stops without ending the program, every byte up to
+// the full disk stays in the file, and the next F9 continues the file.
+TEST_F(LogFailureTest, DiskFullInMidSessionStopsLoggingOnly) {
+  const std::string old = "09:40>OLD SESSION\r\n";
+  rig_.dir.Write("RTTYLOG.txt", old);
+  constexpr std::size_t kLimit = 300;
+  FileSizeLimit limit(kLimit);
+  rig_.log.ToggleLog();
+  std::string sent;
+  for (int line = 0; line < 20; ++line) sent += "CQ CQ DE UA3XYZ PSE K\r";
+  ASSERT_NO_THROW(rig_.FeedText(sent));
+  ExpectFailureShown();
+  std::string logged = old + kSwitchOn;
+  for (int line = 0; line < 20; ++line) logged += "CQ CQ DE UA3XYZ PSE K\r\n09:41>";
+  EXPECT_EQ(rig_.File(), logged.substr(0, kLimit));
+  EXPECT_EQ(rig_.RowText(14), "09:41>");  // the screen went on
+
+  limit.Lift();
+  rig_.log.ToggleLog();
+  EXPECT_EQ(rig_.Label(), "LogOff");
+  rig_.FeedText("TNX");
+  rig_.log.ToggleLog();
+  EXPECT_EQ(rig_.File(), logged.substr(0, kLimit) + kSwitchOn + "TNX");
+}
+
+struct FullDeviceCase {
+  const char* name;
+  friend void PrintTo(const FullDeviceCase& c, std::ostream* os) { *os << c.name; }
+  std::function<void(LogRig&)> act;
+};
+
+class FullDevice : public LogFailureTest, public ::testing::WithParamInterface<FullDeviceCase> {};
+
+// Opening succeeds and the header waits in the buffer; the first buffer write fails.
+TEST_P(FullDevice, FailedBufferWriteStopsLoggingOnly) {
+  LinkToDevFull();
+  rig_.log.ToggleLog();
+  ASSERT_TRUE(rig_.state.LogOn);
+  ASSERT_NO_THROW(GetParam().act(rig_));
+  ExpectFailureShown();
+  EXPECT_NO_THROW(rig_.FeedText("MORE TEXT\r"));
+  rig_.log.ToggleLog();  // tries again: the device opens, the header waits in the buffer
+  EXPECT_EQ(rig_.Label(), "LogOff");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FullDevice,
+    ::testing::Values(FullDeviceCase{"WhenTheBufferFills",
+                                     [](LogRig& rig) {
+                                       rig.FeedText(std::string(100, 'E') + "\r");
+                                     }},
+                      FullDeviceCase{"AtTheClose", [](LogRig& rig) { rig.log.ToggleLog(); }}),
+    [](const ::testing::TestParamInfo<FullDeviceCase>& param) { return param.param.name; });
+
+// A close that fails at the end of the program neither ends it again nor stops the chain.
+TEST_F(LogFailureTest, ExitHookGoesOnPastAFailedClose) {
+  LinkToDevFull();
+  bool nextRan = false;
+  rig_.DosServices().SetExitProc([&nextRan] { nextRan = true; });
+  rig_.log.InstallExitHook();
+  rig_.log.ToggleLog();
+  rig_.FeedText("CQ");
+  EXPECT_EQ(rig_.DosServices().RunExitChain(), std::nullopt);
+  EXPECT_TRUE(nextRan);
+  EXPECT_FALSE(rig_.state.LogOn);
+  EXPECT_EQ(rig_.DosServices().PendingIo(), 0);
+}
+
+}  // namespace
+}  // namespace stentor
