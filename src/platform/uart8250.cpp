@@ -241,7 +241,6 @@ void Uart8250::WriteInterruptEnable(std::uint8_t value) {
 }
 
 void Uart8250::WriteLineControl(std::uint8_t value) {
-  // The break bit is kept but not passed on: no line sends breaks.
   lcr_ = value;
   BeginUse();
   if (DivisorLatch()) return;
@@ -252,7 +251,6 @@ void Uart8250::WriteLineControl(std::uint8_t value) {
 }
 
 void Uart8250::WriteModemControl(std::uint8_t value) {
-  // The chip's own loopback mode (bit 4) is kept but not modelled; OUT1 drives nothing.
   mcr_ = value & Mcr::kWritable;
   if (mcr_ != 0) BeginUse();
   if (inUse_ && Wires() != appliedWires_) {

@@ -28,6 +28,10 @@ class Pc;
 // the divisor latch, or a non-zero modem control) and closed when the program closes the
 // port: modem control and interrupt enable both written to 0. A line that could not be opened
 // or went away is tried again at the next such start.
+//
+// Where the model departs from the chip: no overrun, parity, framing or break is ever
+// reported; the line-status and modem-status interrupts never fire; the chip's own loopback
+// mode (MCR bit 4) and the break bit of line control are kept but do nothing.
 class Uart8250 final : public Device, public PortDevice {
  public:
   static constexpr std::uint16_t kPortCount = 8;
