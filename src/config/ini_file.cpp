@@ -11,13 +11,40 @@ namespace stentor {
 namespace {
 
 constexpr char kEquals = '=';
-constexpr std::uint8_t kComment = ';';
-constexpr std::uint8_t kOpenBracket = '[';
-constexpr std::uint8_t kCloseBracket = ']';
+constexpr char kComment = ';';
+constexpr char kOpenBracket = '[';
+constexpr char kCloseBracket = ']';
 
-// The text as names are compared: upper-cased (a to z) and trimmed of spaces.
-CountedString Folded(const CountedString& text) {
-  return TrimSpaces(UpperAscii(text));
+// Whether the text, upper-cased (a to z) and trimmed of spaces, is the wanted name. The
+// lookups compare every line this way; done on views, a line of another length costs
+// nothing.
+bool IsName(std::string_view text, std::string_view wanted) {
+  const std::string_view trimmed = TrimSpacesView(text);
+  if (trimmed.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if (UpperAsciiChar(trimmed[i]) != wanted[i]) return false;
+  }
+  return true;
+}
+
+std::string_view KeyView(std::string_view line) {
+  const std::size_t at = line.find(kEquals);
+  return at == std::string_view::npos ? std::string_view() : line.substr(0, at);
+}
+
+std::string_view ValueView(std::string_view line) {
+  const std::size_t at = line.find(kEquals);
+  return at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
+}
+
+bool IsCommentOrBlankView(std::string_view line) {
+  const std::string_view trimmed = TrimSpacesView(line);
+  return trimmed.empty() || trimmed.front() == kComment;
+}
+
+bool IsSectionHeaderView(std::string_view line) {
+  const std::string_view trimmed = TrimSpacesView(line);
+  return !trimmed.empty() && trimmed.front() == kOpenBracket && trimmed.back() == kCloseBracket;
 }
 
 }  // namespace
@@ -56,45 +83,38 @@ std::int32_t IniFile::FindSection(const CountedString& section, std::int32_t fir
   wanted = UpperAscii(wanted);
   // Lines below 1 are empty and match no header, so the scan starts at line 1 at the least.
   for (std::int32_t line = std::max(firstLine, 1); line <= lines_.Count(); ++line) {
-    if (Folded(lines_.GetLine(line)) == wanted) return line;
+    if (IsName(lines_.LineView(line), wanted.View())) return line;
   }
   return 0;
 }
 
 std::int32_t IniFile::FindKey(const CountedString& section, const CountedString& key) const {
-  const CountedString wanted = Folded(key);
+  const CountedString wanted = TrimSpaces(UpperAscii(key));
   const std::int32_t header = FindSection(section, 1);
   if (header == 0) return 0;
   for (std::int32_t number = header + 1; number <= lines_.Count(); ++number) {
-    const CountedString line = lines_.GetLine(number);
-    if (IsCommentOrBlank(line)) continue;
-    if (IsSectionHeader(line)) return 0;
-    if (Folded(KeyPart(line)) == wanted) return number;
+    const std::string_view line = lines_.LineView(number);
+    if (IsCommentOrBlankView(line)) continue;
+    if (IsSectionHeaderView(line)) return 0;
+    if (IsName(KeyView(line), wanted.View())) return number;
   }
   return 0;
 }
 
 CountedString IniFile::KeyPart(const CountedString& line) {
-  const std::string_view view = line.View();
-  const std::size_t at = view.find(kEquals);
-  return at == std::string_view::npos ? CountedString() : CountedString(view.substr(0, at));
+  return KeyView(line.View());
 }
 
 CountedString IniFile::ValuePart(const CountedString& line) {
-  const std::string_view view = line.View();
-  const std::size_t at = view.find(kEquals);
-  return at == std::string_view::npos ? CountedString() : CountedString(view.substr(at + 1));
+  return ValueView(line.View());
 }
 
 bool IniFile::IsCommentOrBlank(const CountedString& line) {
-  const CountedString trimmed = TrimSpaces(line);
-  return trimmed.Empty() || trimmed.First() == kComment;
+  return IsCommentOrBlankView(line.View());
 }
 
 bool IniFile::IsSectionHeader(const CountedString& line) {
-  const CountedString trimmed = TrimSpaces(line);
-  return !trimmed.Empty() && trimmed.First() == kOpenBracket &&
-         trimmed.At(trimmed.Length()) == kCloseBracket;
+  return IsSectionHeaderView(line.View());
 }
 
 }  // namespace stentor

@@ -43,9 +43,13 @@ void IniLines::AddLine(const CountedString& text) {
 }
 
 CountedString IniLines::GetLine(int lineNumber) const {
+  return CountedString(LineView(lineNumber));
+}
+
+std::string_view IniLines::LineView(int lineNumber) const {
   if (IsOutOfRange(lineNumber) || !Slot(lineNumber)) return {};
   const std::uint8_t* stored = Slot(lineNumber).get();
-  return CountedString(std::string_view(reinterpret_cast<const char*>(stored + 1), stored[0]));
+  return {reinterpret_cast<const char*>(stored + 1), stored[0]};
 }
 
 void IniLines::SetLine(int lineNumber, const CountedString& text) {

@@ -34,6 +34,8 @@ class IniLines {
   void AddLine(const CountedString& text);
   // The stored text; empty for an empty line or a number out of range.
   CountedString GetLine(int lineNumber) const;
+  // The same text as a view of the stored bytes, valid until the line changes.
+  std::string_view LineView(int lineNumber) const;
   // Replaces the stored text; nothing happens for a number out of range.
   void SetLine(int lineNumber, const CountedString& text);
   // Releases the stored text, leaving the slot holding nothing.

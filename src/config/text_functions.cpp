@@ -1,21 +1,19 @@
 #include "config/text_functions.h"
 
-#include <string_view>
+#include <array>
 
 namespace stentor {
 namespace {
 
 constexpr char kSpace = ' ';
-constexpr char kCaseOffset = 'a' - 'A';
 
 }  // namespace
 
 CountedString UpperAscii(const CountedString& text) {
-  CountedString upper;
-  for (const char c : text.View()) {
-    upper.AppendByte(static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - kCaseOffset : c));
-  }
-  return upper;
+  std::array<char, CountedString::kCapacity> upper{};
+  const std::string_view view = text.View();
+  for (std::size_t i = 0; i < view.size(); ++i) upper[i] = UpperAsciiChar(view[i]);
+  return CountedString(std::string_view(upper.data(), view.size()));
 }
 
 CountedString TrimLeftSpaces(const CountedString& text) {
@@ -32,6 +30,12 @@ CountedString TrimRightSpaces(const CountedString& text) {
 
 CountedString TrimSpaces(const CountedString& text) {
   return TrimLeftSpaces(TrimRightSpaces(text));
+}
+
+std::string_view TrimSpacesView(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 }  // namespace stentor
