@@ -10,11 +10,14 @@ Program::Program(Pc& pc, PortNoteSource portNotes)
       console_(pc),
       serial_(pc),
       transmitter_(state_, console_, serial_, pc.DosServices()),
-      pipeline_(state_, console_, serial_, nullptr),
+      log_(state_, console_, pc),
+      pipeline_(state_, console_, serial_, &log_),
       layout_(state_, console_),
       keys_(state_, console_, serial_, transmitter_,
-            KeyCommandHooks{nullptr, [this](int speed) { return PortField(speed); }}) {
+            KeyCommandHooks{[this] { log_.ToggleLog(); },
+                            [this](int speed) { return PortField(speed); }}) {
   serial_.SerialInit();
+  log_.InstallExitHook();
 }
 
 std::string Program::PortField(int speed) {
@@ -64,6 +67,7 @@ bool Program::MainLoopPass() {
   worked = transmitter_.SendIdle() || worked;
   worked = ServeKey() || worked;
   worked = ServeMouse() || worked;
+  log_.UpdateStatus();
   return worked;
 }
 

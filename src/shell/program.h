@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "platform/pc.h"
 #include "platform/video_memory.h"
+#include "rxdisplay/log_file.h"
 #include "rxdisplay/receive_pipeline.h"
 #include "serial/serial_driver.h"
 #include "shell/key_commands.h"
@@ -59,6 +60,7 @@ class Program {
   Console console_;
   SerialDriver serial_;
   Transmitter transmitter_;
+  LogFile log_;
   ReceivePipeline pipeline_;
   ScreenLayout layout_;
   KeyCommands keys_;

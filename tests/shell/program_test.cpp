@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "shell/key_commands.h"
 #include "shell/program_fixture.h"
 
@@ -113,6 +116,29 @@ TEST_F(ShutDownTest, ExitChainReleasesThePortAfterARunTimeError) {
   pc_.DosServices().RunExitChain();
   EXPECT_EQ(com1_.Written(4), 0x00);
   EXPECT_EQ(com1_.Written(1), 0x00);
+}
+
+TEST_F(ShutDownTest, F9LogsWhatIsReceivedAndEveryEndWritesItOut) {
+  clock_.SetDate({2003, 3, 7});
+  clock_.SetTime({9, 41, 5, 0});
+  Start();
+  Extended(scan::kF9);
+  RunKeys();
+  EXPECT_EQ(Row(1, 53, 6), "LogOff");
+  for (std::uint8_t code : {20u, 6u, 8u, 2u}) {  // H I CR LF
+    com1_.Receive(code);
+    pc_.CatchUp();
+    Pass();
+  }
+  Extended(scan::kAltX);
+  EXPECT_EQ(RunKeys(), 0);
+  pc_.DosServices().RunExitChain();
+  std::ifstream in(dir_.Path() / "RTTYLOG.txt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(
+      bytes,
+      "\r\n----------------------- logon on 7:3:2003--------------------------------------\r\n"
+      "HI\r\n09:41>");
 }
 
 using MainLoopTest = ProgramTest;
