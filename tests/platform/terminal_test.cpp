@@ -147,9 +147,11 @@ TEST_F(TerminalTest, FullScreenOnAKittyTerminalFollowsCtrlAndAltAndPutsEverythin
   pc_.CatchUp();
   EXPECT_NE(Output().find("\x1b[>31u"), std::string::npos) << "flags pushed";
 
+  pc_.Keyboard().SetShiftFlags(shift_bits::kNumLock);
   Type("\x1b[57442;5u");
   pc_.CatchUp();
-  EXPECT_EQ(pc_.ShiftFlags(), shift_bits::kCtrl);
+  EXPECT_EQ(pc_.ShiftFlags(), shift_bits::kCtrl | shift_bits::kNumLock) << "locks are kept";
+  pc_.Keyboard().SetShiftFlags(shift_bits::kCtrl);
   Type("\x1b[57443;7u\x1b[57442;3:3u");
   pc_.CatchUp();
   EXPECT_EQ(pc_.ShiftFlags(), shift_bits::kAlt);

@@ -199,6 +199,11 @@ void CursesScreen::Resize() {
 void CursesScreen::Close() {
   if (closed_) return;
   closed_ = true;
+  if (Capability("rmcup").empty()) {
+    // No alternate screen to leave (the Linux console): leave an empty one, not ours.
+    erase();
+    refresh();
+  }
   endwin();
   handles_.reset();
 }

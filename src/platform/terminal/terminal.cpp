@@ -146,7 +146,7 @@ Terminal::~Terminal() {
 }
 
 void Terminal::WritePlain(std::string_view text) {
-  if (restored_ || screen_) return;
+  if (screen_) return;  // the program's own screen shows video memory only
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);

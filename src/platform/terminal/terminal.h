@@ -45,7 +45,8 @@ struct TerminalOptions {
 //
 // Restore (run by the destructor too) puts the terminal back as it was: keyboard protocol,
 // mouse, Alt mode, alternate screen, cursor, terminal modes, signal handlers. A crash signal
-// does the same from its handler.
+// does the same from its handler. Plain text can still be written after it. The terminal
+// must not outlive its PC.
 class Terminal final : public ScreenHost, public Device {
  public:
   // How often a busy PC still gets its screen drawn.
