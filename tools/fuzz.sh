@@ -66,7 +66,7 @@ fi
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$log"
-  echo "=== fuzz: FAILED (exit $status); the input is in $out/ (crash-*, timeout-*, oom-*)"
+  echo "=== fuzz: FAILED (exit $status); the input: the seed named above, or crash-*/timeout-*/oom-* in $out/"
   exit "$status"
 fi
 echo "=== fuzz: ${runs:-?} inputs, no failure (log: $log)"
