@@ -263,13 +263,8 @@ TEST_F(TerminalTest, ACrashPutsTheTerminalBackBeforeTheProcessDies) {
     std::abort();
   }
   int status = 0;
-  std::string out;
-  for (;;) {
-    out += Output();
-    if (waitpid(child, &status, WNOHANG) == child) break;
-    usleep(1000);
-  }
-  out += Output();
+  ASSERT_EQ(waitpid(child, &status, 0), child);  // its few bytes fit in the pty's buffer
+  const std::string out = Output();
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGABRT);
   const auto entered = out.find("\x1b[?1049h");
