@@ -1,11 +1,87 @@
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "config/com_wiring_reader.h"
+#include "config/ini_file.h"
+#include "platform/clock.h"
+#include "platform/com_ports.h"
+#include "platform/pc.h"
+#include "platform/terminal/terminal.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: stentor [--version | --help]\n";
+constexpr std::string_view kHelp =
+    "Stentor: a full-screen RTTY terminal.\n"
+    "Run it with no arguments in the directory that holds stentor.INI.\n"
+    "Keys: F1/F2 calls, F3 Cyrillic shift, F4 Baudot/ASCII, F9 log, F10 PTT,\n"
+    "      Ctrl-F1..F6 speed, Alt-F1..F5 macros, Del clear, Alt-X exit.\n"
+    "See the README or stentor(1) for the configuration keys.\n";
+
+// The COM wiring, read from the configuration before the program starts; none without it.
+stentor::ComWiring ReadWiring(stentor::Dos& dos) {
+  stentor::IniFile ini(dos);
+  if (!ini.Open("stentor.INI")) return {};
+  return stentor::ReadComWiring(ini);
+}
+
+int RunProgram() {
+  stentor::SystemClock clock;
+  stentor::Pc pc(clock, std::filesystem::current_path());
+  stentor::ComWiring wiring;
+  try {
+    wiring = ReadWiring(pc.DosServices());
+  } catch (const stentor::ProgramEnd&) {
+    // A configuration that cannot be read is reported by the program's own start-up.
+  }
+  const auto ports = stentor::ComPorts::Wire(pc, wiring);
+  std::unique_ptr<stentor::Terminal> terminal;
+  try {
+    terminal = stentor::Terminal::Open(pc);
+  } catch (const stentor::TerminalError& error) {
+    std::fprintf(stderr, "stentor: %s\n", error.what());
+    return 1;
+  }
+  stentor::Program program(pc, [&ports](int index) { return ports->StatusNote(index); });
+  stentor::ProgramEnd end;
+  try {
+    program.Run();
+  } catch (const stentor::ProgramEnd& e) {
+    end = e;
+  }
+  if (const auto late = pc.DosServices().RunExitChain(); late && end.report.empty()) end = *late;
+  terminal->Restore();
+  if (!end.report.empty()) std::printf("%s\n", end.report.c_str());
+  // Only the port the program used was ever opened; a problem with it is worth a line.
+  const std::string problem =
+      program.PortUsed() ? ports->Problem(program.Serial().PortIndex()) : std::string();
+  if (!problem.empty()) std::printf("%s\n", problem.c_str());
+  std::fflush(stdout);
+  return end.code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("stentor %s\n", STENTOR_VERSION);
-    return 0;
+  if (argc > 1) {
+    const std::string_view arg = argv[1];
+    if (argc == 2 && arg == "--version") {
+      std::printf("stentor %s\n", STENTOR_VERSION);
+      return 0;
+    }
+    if (argc == 2 && arg == "--help") {
+      std::fputs(kUsage.data(), stdout);
+      std::fputs(kHelp.data(), stdout);
+      return 0;
+    }
+    std::fputs(kUsage.data(), stderr);
+    return 2;
   }
-  std::printf("Stentor for dos\n");
-  return 0;
+  return RunProgram();
 }

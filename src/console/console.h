@@ -58,7 +58,7 @@ class Console {
   void PauseMs(int milliseconds);
 
   // Keyboard. NextKey gives the character; for an extended key 0, then the scan code at the
-  // next call. A noted Ctrl-Break ends the program here.
+  // next call. A noted Ctrl-Break ends the program here and at KeyReady.
   bool KeyReady();
   std::uint8_t NextKey();
   std::uint8_t ShiftFlags();

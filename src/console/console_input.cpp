@@ -3,7 +3,10 @@
 
 namespace stentor {
 
+// The keyboard check notes Ctrl-Break too: a program that only polls for keys while idle
+// ends at once, not at its next output.
 bool Console::KeyReady() {
+  impl_->CheckBreak();
   return impl_->pendingScan.has_value() || pc_.KeyReady();
 }
 

@@ -41,6 +41,7 @@ void Program::StartUp() {
   state_.PttOn = false;
   state_.RusEnabled = false;
   state_.AsciiMode = false;
+  portUsed_ = true;
   serial_.SerialOpen(serial_.SelectPortIndex(state_.PortNumber), 0, kBaudotFraming.parity,
                      kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial_.SetPtt(false);

@@ -42,6 +42,8 @@ class Program {
   ProgramState& State() { return state_; }
   Console& ConsoleKit() { return console_; }
   SerialDriver& Serial() { return serial_; }
+  // Whether start-up came as far as opening the port.
+  bool PortUsed() const { return portUsed_; }
 
  private:
   void SaveScreen();
@@ -68,6 +70,7 @@ class Program {
   int savedCursorColumn_ = 1;
   int savedCursorRow_ = 1;
   std::string shownNote_;
+  bool portUsed_ = false;
 };
 
 }  // namespace stentor
