@@ -121,7 +121,9 @@ TEST_F(ProgramScreenTest, CtrlCEndsWith255AndRestoresTheTerminal) {
     options.kittyKeyboard = c.kitty;
     PtySession& s = Start(options);
     ASSERT_TRUE(Up(s)) << s.Dump();
-    if (c.kitty) ASSERT_TRUE(s.WaitUntil([&] { return s.KittyFlags() != 0; }));
+    if (c.kitty) {
+      ASSERT_TRUE(s.WaitUntil([&] { return s.KittyFlags() != 0; }));
+    }
     s.Send(c.keys);
     EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(255)) << "kitty " << c.kitty;
     EXPECT_FALSE(s.AltScreen());

@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
             "EditKeyKeeps", scan::kF1, {{0x08, 0x0E}, {'X', 0x2D}, {0x0D, 0x1C}}, "QZ1ABX"},
         CallEntryCase{
             "MyCall", scan::kF2, {{'Q', 0x10}, {'Z', 0x2C}, {'9', 0x0A}, {0x0D, 0x1C}}, "QZ9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(KeyCommandsTest, LongCallsStayInsideTheirFields) {
   Start();

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"ValueHoldsItsOwnPlaceholder", "@DXCALL", "QZ7XT", "A @DXCALL B @DXCALL",
                    "A @DXCALL B @DXCALL"},
         ExpandCase{"OwnPlaceholderInsideMore", "X@DXCALLY", "QZ7XT", "@DXCALL", "X@DXCALLY"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ExpandPlaceholdersCutTest, AReplacementPastTheEndLosesTheTailWithItsPlaceholders) {
   ProgramState state;

@@ -125,7 +125,8 @@ TEST_F(ShutDownTest, F9LogsWhatIsReceivedAndEveryEndWritesItOut) {
   Extended(scan::kF9);
   RunKeys();
   EXPECT_EQ(Row(1, 53, 6), "LogOff");
-  for (std::uint8_t code : {20u, 6u, 8u, 2u}) {  // H I CR LF
+  for (std::uint8_t code :
+       {std::uint8_t{20}, std::uint8_t{6}, std::uint8_t{8}, std::uint8_t{2}}) {  // H I CR LF
     com1_.Receive(code);
     pc_.CatchUp();
     Pass();
