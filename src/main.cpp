@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,19 @@ stentor::ComWiring ReadWiring(stentor::Dos& dos) {
   return stentor::ReadComWiring(ini);
 }
 
+// A configuration written with Linux line ends (LF only) reads as one long line, since DOS
+// ends a line at CR: every key is then missing. Say so before the program starts, so the user
+// knows why the macros and calls are empty.
+void WarnOfLinuxLineEnds(const stentor::Dos& dos, stentor::ScreenHost& screen) {
+  std::ifstream in(stentor::ResolveDosName(dos.CurrentDirectory(), "stentor.INI"),
+                   std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.find('\n') == std::string::npos || bytes.find('\r') != std::string::npos) return;
+  screen.WritePlain(
+      "stentor.INI has Linux line ends (LF only) and reads as one line; convert it to DOS line "
+      "ends (CR LF) with: unix2dos stentor.INI\r\n");
+}
+
 int RunProgram() {
   stentor::SystemClock clock;
   stentor::Pc pc(clock, std::filesystem::current_path());
@@ -48,6 +63,7 @@ int RunProgram() {
     std::fprintf(stderr, "stentor: %s\n", error.what());
     return 1;
   }
+  WarnOfLinuxLineEnds(pc.DosServices(), *terminal);
   stentor::Program program(pc, [&ports](int index) { return ports->StatusNote(index); });
   stentor::ProgramEnd end;
   try {
