@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,5 +100,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage.data(), stderr);
     return 2;
   }
-  return RunProgram();
+  try {
+    return RunProgram();
+  } catch (const std::exception& error) {
+    // Nothing the program does should get here (a vanished working directory can); the
+    // terminal and the port have been put back by their destructors.
+    std::fprintf(stderr, "stentor: %s\n", error.what());
+    return 1;
+  }
 }

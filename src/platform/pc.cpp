@@ -156,11 +156,18 @@ void Pc::Service() {
 
 void Pc::CatchUp() {
   if (catchingUp_) return;
-  catchingUp_ = true;
-  const Micros now = clock_.Monotonic();
-  // By index: a device may take itself off the PC while it catches up.
-  for (std::size_t i = 0; i < devices_.size(); ++i) devices_[i]->CatchUp(now);
-  catchingUp_ = false;
+  {
+    // A device may end the program from here (a signal); the flag must not stay set for the
+    // exit chain, which still needs its devices.
+    struct Guard {
+      bool& flag;
+      ~Guard() { flag = false; }
+    } guard{catchingUp_};
+    catchingUp_ = true;
+    const Micros now = clock_.Monotonic();
+    // By index: a device may take itself off the PC while it catches up.
+    for (std::size_t i = 0; i < devices_.size(); ++i) devices_[i]->CatchUp(now);
+  }
   DeliverInterrupts();
 }
 

@@ -426,3 +426,21 @@ TEST_F(PcTest, DeviceMayRemoveItselfWhileCatchingUp) {
 
 }  // namespace
 }  // namespace stentor
+
+namespace stentor {
+namespace {
+
+TEST_F(PcTest, ADeviceThatEndsTheProgramLeavesTheOthersCatchingUpForTheExitChain) {
+  bool endNow = true;
+  device_.onCatchUp = [&](Micros) {
+    if (endNow) pc_.DosServices().Halt(143);
+  };
+  EXPECT_THROW(pc_.CatchUp(), ProgramEnd);
+  endNow = false;
+  const std::size_t before = device_.catchUps.size();
+  pc_.CatchUp();
+  EXPECT_EQ(device_.catchUps.size(), before + 1);
+}
+
+}  // namespace
+}  // namespace stentor
