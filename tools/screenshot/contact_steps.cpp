@@ -1,50 +1,16 @@
 #include "contact_steps.h"
 
 #include <array>
-#include <charconv>
 #include <stdexcept>
-#include <utility>
+#include <string>
 
-#include "far_station.h"
-#include "key_sequences.h"
+#include "baudot_codes.h"
+#include "key_names.h"
 
 namespace stentor::screenshot {
 namespace {
 
 using Kind = ContactStep::Kind;
-
-constexpr int kFunctionKeys = 12;
-
-struct NamedKey {
-  std::string_view name;
-  std::string_view bytes;
-};
-constexpr std::array<NamedKey, 3> kPlainKeys = {{
-    {"Enter", e2e::keys::kEnter},
-    {"Esc", e2e::keys::kEsc},
-    {"Del", e2e::keys::kDelete},
-}};
-
-struct Modifier {
-  std::string_view prefix;
-  unsigned mods;
-};
-constexpr std::array<Modifier, 3> kModifiers = {{
-    {"Alt-", e2e::keys::kAlt},
-    {"Ctrl-", e2e::keys::kCtrl},
-    {"", e2e::keys::kNoMod},
-}};
-
-std::optional<int> FunctionKey(std::string_view name) {
-  if (!name.starts_with('F')) return std::nullopt;
-  int number = 0;
-  const char* end = name.data() + name.size();
-  const auto [stop, error] = std::from_chars(name.data() + 1, end, number);
-  if (error != std::errc() || stop != end || number < 1 || number > kFunctionKeys) {
-    return std::nullopt;
-  }
-  return number;
-}
 
 bool RowShows(const e2e::PtySession& session, int row, std::string_view text) {
   if (row != 0) return session.RowText(row).find(text) != std::string::npos;
@@ -66,15 +32,20 @@ std::string Describe(const ContactStep& step, std::size_t index) {
          (step.row != 0 ? " on row " + std::to_string(step.row) : std::string()) + ")";
 }
 
+std::string KeyBytes(std::string_view name) {
+  if (std::optional<std::string> bytes = e2e::KeyBytes(name)) return *bytes;
+  throw std::invalid_argument("no key named \"" + std::string(name) + "\"");
+}
+
 class ContactPlayer {
  public:
-  ContactPlayer(e2e::PtySession& session, e2e::LinePty& line, std::chrono::milliseconds timeout)
-      : session_(session), line_(line), timeout_(timeout) {}
+  ContactPlayer(e2e::ProgramOnLine& run, std::chrono::milliseconds timeout)
+      : run_(run), session_(run.Session()), timeout_(timeout) {}
 
   bool Play(const ContactStep& step) {
     switch (step.kind) {
       case Kind::kReceive:
-        line_.Write(farStation_.Encode(step.text));
+        run_.Play(step.text);
         return true;
       case Kind::kType:
         session_.Send(step.text);
@@ -95,50 +66,34 @@ class ContactPlayer {
   }
 
  private:
-  bool WaitSent(std::string_view text) {
-    const std::string bytes = FarStation(FarStation::kLtrs).Encode(text);
-    return session_.WaitUntil(
-               [&] { return line_.Received().find(bytes, sentFrom_) != std::string::npos; },
-               timeout_) &&
-           Consume(bytes);
-  }
   // Later waits look past what this one found.
-  bool Consume(const std::string& bytes) {
-    sentFrom_ = line_.Received().find(bytes, sentFrom_) + bytes.size();
-    return true;
+  bool WaitSent(std::string_view text) {
+    const std::string bytes =
+        e2e::baudot::Sender(e2e::baudot::kLtrs).AsProgram(e2e::baudot::DecodeUtf8(text));
+    const std::string& sent = run_.Line().Received();
+    std::size_t found = std::string::npos;
+    const bool seen = session_.WaitUntil(
+        [&] { return (found = sent.find(bytes, sentFrom_)) != std::string::npos; }, timeout_);
+    if (seen) sentFrom_ = found + bytes.size();
+    return seen;
   }
 
+  e2e::ProgramOnLine& run_;
   e2e::PtySession& session_;
-  e2e::LinePty& line_;
   std::chrono::milliseconds timeout_;
-  FarStation farStation_;
   std::size_t sentFrom_ = 0;
 };
 
 }  // namespace
 
-std::string KeyBytes(std::string_view name) {
-  for (const NamedKey& key : kPlainKeys) {
-    if (key.name == name) return std::string(key.bytes);
-  }
-  if (name == "Alt-X") return e2e::keys::Alt('x');
-  for (const Modifier& modifier : kModifiers) {
-    if (!name.starts_with(modifier.prefix)) continue;
-    if (const std::optional<int> number = FunctionKey(name.substr(modifier.prefix.size()))) {
-      return e2e::keys::F(*number, modifier.mods);
-    }
-  }
-  throw std::invalid_argument("no key named \"" + std::string(name) + "\"");
-}
-
-void PlayContact(e2e::PtySession& session, e2e::LinePty& line, std::span<const ContactStep> steps,
+void PlayContact(e2e::ProgramOnLine& run, std::span<const ContactStep> steps,
                  std::chrono::milliseconds timeout) {
-  ContactPlayer player(session, line, timeout);
+  ContactPlayer player(run, timeout);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (!player.Play(steps[i])) {
       throw std::runtime_error(Describe(steps[i], i) + " did not complete" +
-                               (session.Running() ? "" : " (the program has ended)") + "\n" +
-                               session.Dump());
+                               (run.Session().Running() ? "" : " (the program has ended)") + "\n" +
+                               run.Session().Dump());
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "pc_attribute.h"
+
 namespace stentor::screenshot {
 namespace {
 
@@ -11,31 +13,16 @@ constexpr int kLastColour = 15;
 constexpr int kLastBackground = 7;
 constexpr int kBlinkBit = 0x80;
 
-int Known(int colour, int fallback, int last) {
-  return colour >= 0 && colour <= last ? colour : fallback;
-}
-
-// The PC colour (1 blue, 4 red, 8-15 bright) of a terminal colour: the terminal's palette
-// counts red as 1 and blue as 4. Other values (the default colour, the extended palette)
-// unchanged.
-int PcColour(int terminalColour) {
-  if (terminalColour < 0 || terminalColour > kLastColour) return terminalColour;
-  return (terminalColour & 0x0A) | (terminalColour & 1) << 2 | (terminalColour & 4) >> 2;
-}
-
-// Bright colours drawn as bold on a low colour count 8-15.
-int PcForeground(const e2e::Cell& cell) {
-  const bool boldLow = cell.bold && cell.foreground >= 0 && cell.foreground < 8;
-  return PcColour(boldLow ? cell.foreground + 8 : cell.foreground);
+int Known(int colour, int fallback) {
+  return colour >= 0 && colour <= kLastColour ? colour : fallback;
 }
 
 }  // namespace
 
 std::uint8_t AttributeOf(const e2e::Cell& cell) {
-  int foreground = Known(PcForeground(cell), kDefaultForeground, kLastColour);
+  int foreground = Known(e2e::Foreground(cell), kDefaultForeground);
   // The PC has eight backgrounds: a bright one shows as its low colour.
-  int background =
-      Known(PcColour(cell.background), kDefaultBackground, kLastColour) & kLastBackground;
+  int background = Known(e2e::PcColour(cell.background), kDefaultBackground) & kLastBackground;
   if (cell.reverse) std::swap(foreground, background);
   background &= kLastBackground;
   return static_cast<std::uint8_t>(background << 4 | foreground | (cell.blink ? kBlinkBit : 0));

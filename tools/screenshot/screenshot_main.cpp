@@ -6,22 +6,21 @@
 // --text also prints the screen's rows. Exit code 0 when the picture was written, 1 when the
 // program or the contact failed (the screen is shown), 2 for bad arguments.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "contact_steps.h"
+#include "example_config.h"
 #include "key_sequences.h"
-#include "line_pty.h"
-#include "pty_session.h"
+#include "program_on_line.h"
 #include "screen_capture.h"
 #include "screen_svg.h"
 #include "screenshot_contact.h"
-#include "temp_dir.h"
 
 namespace stentor::screenshot {
 namespace {
@@ -71,32 +70,6 @@ Settings Parse(int argc, char** argv) {
   return settings;
 }
 
-// The whole first screen is drawn: both status rows and the cursor in the transmit window.
-bool ScreenUp(e2e::PtySession& session) {
-  return session.WaitForText(1, "Alt-X eXit") && session.WaitForText(25, "F1-DXcall") &&
-         session.WaitUntil([&] {
-           return session.Cursor() == e2e::Position{21, 2};
-         });
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The configuration with its "com1=" line (the first) naming the device; throws when there
-// is none.
-std::string WithCom1(std::string ini, const std::string& device) {
-  const std::size_t at = ini.starts_with("com1=") ? 0 : ini.find("\ncom1=");
-  if (at == std::string::npos) throw std::runtime_error("the configuration has no com1= line");
-  const std::size_t valueStart = ini.find('=', at) + 1;
-  const std::size_t valueEnd = ini.find_first_of("\r\n", valueStart);
-  return ini.replace(valueStart,
-                     valueEnd == std::string::npos ? std::string::npos : valueEnd - valueStart,
-                     device);
-}
-
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -105,16 +78,10 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 ScreenImage TakePicture(const Settings& settings) {
-  e2e::TempDir dir("stentor-screenshot");
-  e2e::LinePty line;
-  dir.WriteIni(WithCom1(ReadFile(settings.ini), line.SlavePath()));
-  e2e::PtyOptions options;
-  options.binary = settings.binary;
-  options.workingDir = dir.Path();
-  e2e::PtySession session(options);
-  session.Attach(line);
-  if (!ScreenUp(session)) throw std::runtime_error("no first screen\n" + session.Dump());
-  PlayContact(session, line, kScreenshotContact);
+  e2e::ProgramOnLine run(settings.binary, e2e::ReadBytes(settings.ini));
+  e2e::PtySession& session = run.Session();
+  if (!run.FirstScreen()) throw std::runtime_error("no first screen\n" + session.Dump());
+  PlayContact(run, kScreenshotContact);
   ScreenImage image = Capture(session);
   if (settings.printText) {
     for (int row = 1; row <= session.Rows(); ++row) std::cout << session.RowText(row) << "\n";
