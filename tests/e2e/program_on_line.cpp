@@ -21,7 +21,12 @@ bool ProgramOnLine::FirstScreen() {
   return s.WaitForText(1, "Alt-X eXit") && s.WaitForText(25, "F1-DXcall F2-MyCall") &&
          s.WaitUntil([&] {
            return s.Cursor() == Position{21, 2};
-         });
+         }) &&
+         ClockShown(s);
+}
+
+bool ClockShown(PtySession& session) {
+  return session.WaitUntil([&] { return session.Text(2, 34, 3).find(':') == 2; });
 }
 
 void ProgramOnLine::Play(std::string_view text) {

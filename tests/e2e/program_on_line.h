@@ -20,6 +20,11 @@ namespace stentor::e2e {
 //   run.Play("CQ DE QZ1ABC\r");
 // The configuration's "com1=" line is set to the line's path (example_config.h), and its
 // other keys as `values` says.
+// The clock on row 2 shows the time. Until it does the program has no time for its line
+// stamps: a line end received before then is stamped ">" alone. That is the case for up to
+// a second after start-up when the program starts in second 0 of a minute.
+bool ClockShown(PtySession& session);
+
 class ProgramOnLine {
  public:
   ProgramOnLine(const std::filesystem::path& binary, std::string ini,
@@ -29,8 +34,8 @@ class ProgramOnLine {
   LinePty& Line() { return line_; }
   const TempDir& Dir() const { return dir_; }
 
-  // The whole first screen is drawn: the last rows written and the cursor in the transmit
-  // window.
+  // The whole first screen is drawn: the last rows written, the cursor in the transmit
+  // window and the clock on row 2 (see ClockShown).
   bool FirstScreen();
   // Sends text (UTF-8) as the far station would (baudot::Sender::AsFarStation), from the
   // shift it last sent; the program's receive side starts in LTRS, and so does this one.

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "baudot_codes.h"
 #include "example_config.h"
@@ -30,21 +31,27 @@ class ReceiveTest : public ::testing::Test {
  protected:
   ReceiveTest() : run_(kStentorBinary, ReadBytes(kExampleIni)), s_(run_.Session()) {}
 
-  // Cells from (row, col) read text and all have the attribute.
+  // Cells from (row, col) read text and all have the attribute (waiting for that, since a
+  // word is recoloured only when the space or line end after it comes).
   ::testing::AssertionResult Shows(int row, int col, const std::string& text, int attr) {
     const int length = static_cast<int>(baudot::DecodeUtf8(text).size());
-    if (!s_.WaitUntil([&] { return s_.Text(row, col, length) == text; }))
-      return ::testing::AssertionFailure()
-             << "no \"" << text << "\" at " << row << "," << col << "\n"
-             << s_.Dump();
-    for (int i = 0; i < length; ++i) {
-      const int seen = PcAttribute(s_.CellAt(row, col + i));
-      if (seen != attr)
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" at " << row << "," << col + i << ": attribute " << std::hex
-               << seen << ", not " << attr;
-    }
-    return ::testing::AssertionSuccess();
+    const auto attrs = [&] {
+      std::vector<int> seen;
+      for (int i = 0; i < length; ++i) seen.push_back(PcAttribute(s_.CellAt(row, col + i)));
+      return seen;
+    };
+    const std::vector<int> expected(static_cast<std::size_t>(length), attr);
+    if (s_.WaitUntil([&] { return s_.Text(row, col, length) == text && attrs() == expected; }))
+      return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "\"" << text << "\" in " << std::hex << attr << " at " << std::dec << row << ","
+            << col << ", seen \"" << s_.Text(row, col, length) << "\" in" << std::hex;
+    for (const int seen : attrs()) failure << " " << seen;
+    return failure << "\n" << s_.Dump();
+  }
+  // The receive window's cursor stands at the cell: everything before it has been drawn.
+  bool ReceivedUpTo(int row, int col) {
+    return s_.WaitUntil([&] { return s_.Cursor() == Position{row, col}; });
   }
 
   ProgramOnLine run_;
@@ -68,6 +75,7 @@ TEST_F(ReceiveTest, ActivityMarkJumpsAcrossTheBarWithEveryByteAndShiftsShowNothi
 TEST_F(ReceiveTest, LinesShowWithStampsAfterEachLineEndAndTheContactWordsColoured) {
   ASSERT_TRUE(run_.FirstScreen()) << s_.Dump();
   run_.Play("CQ CQ DE QZ1ABC\rQTH 73 DX TNX RST 599\r");
+  ASSERT_TRUE(ReceivedUpTo(6, 8)) << s_.Dump();
   struct Expected {
     int row;
     int col;
@@ -96,7 +104,6 @@ TEST_F(ReceiveTest, LinesShowWithStampsAfterEachLineEndAndTheContactWordsColoure
     EXPECT_TRUE(Shows(row, 2, stamp, kStampAttr));
   }
   EXPECT_EQ(s_.Text(6, 8, 72), std::string(72, ' '));
-  EXPECT_EQ(s_.Cursor(), (Position{6, 8})) << "the receive window's cursor after the stamp";
 }
 
 // A received RUS shift counts only while F3 has switched the Cyrillic shift on; once taken it
@@ -123,6 +130,8 @@ TEST_F(ReceiveTest, CyrillicShiftOnlyWithF3) {
       ASSERT_TRUE(s_.WaitForText(21, std::string(static_cast<std::size_t>(typed), 'x')));
     }
     run_.PlayBytes(c.bytes);
+    const int end = c.col + static_cast<int>(baudot::DecodeUtf8(c.shown).size());
+    ASSERT_TRUE(ReceivedUpTo(4, end)) << s_.Dump();
     EXPECT_TRUE(Shows(4, c.col, c.shown, kRxTextAttr)) << c.col;
   }
 }
@@ -131,7 +140,8 @@ TEST(LoopbackTest, TypedTextGoesOutUpperCasedAndComesBackDecoded) {
   TempDir dir;
   dir.CopyIn(kExampleIni, TempDir::kIniName);
   PtySession s(StentorOptions(dir.Path()));
-  ASSERT_TRUE(s.WaitForText(1, "Alt-X eXit") && s.WaitForText(25, "F1-DXcall")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText(1, "Alt-X eXit") && s.WaitForText(25, "F1-DXcall") && ClockShown(s))
+      << s.Dump();
   s.Send("ry 73");
   s.Send(keys::kEnter);
   ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor() == Position{22, 2}; })) << s.Dump();
