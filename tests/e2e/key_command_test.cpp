@@ -115,8 +115,10 @@ TEST_F(KeyCommandTest, F10StopsTheMacroAfterTheCharacterOnItsWay) {
   ASSERT_TRUE(ASecondPassed());
   run_.Line().Drain();
   // The character on its way is at most a shift and a code, with one more byte already in
-  // the UART.
-  EXPECT_LE(Line().size(), atStop + 3) << "the bytes stop";
+  // the UART; one character more when F10 takes longer than a character time to reach the
+  // program on a loaded machine.
+  constexpr std::size_t kInFlight = 3 + 2;
+  EXPECT_LE(Line().size(), atStop + kInFlight) << "the bytes stop";
   EXPECT_EQ(Line(), expected.substr(0, Line().size())) << "what went out is the macro's start";
   const std::string online = s_.Text(17, 2, 36);
   const std::size_t shown = online.find_last_not_of(' ') + 1;

@@ -2,6 +2,7 @@
 // does not hold.
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
