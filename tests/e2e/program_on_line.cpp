@@ -8,7 +8,7 @@ ProgramOnLine::ProgramOnLine(const std::filesystem::path& binary, std::string in
                              const std::map<std::string, std::string>& values, PtyOptions options)
     : dir_("stentor-line") {
   std::map<std::string, std::string> all = values;
-  all.emplace("com1", line_.SlavePath());
+  all.insert_or_assign("com1", line_.SlavePath());
   dir_.WriteIni(WithValues(std::move(ini), all));
   options.binary = binary.string();
   options.workingDir = dir_.Path();
