@@ -1,20 +1,29 @@
 // Runs the real stentor binary in a pseudo-terminal and prints: the time from start to the
-// first full screen, the CPU it uses while idle, its peak memory, and (with --echo-samples)
-// the time from a typed key to its echo. It measures; it checks nothing. See README.md.
+// first full screen, the CPU it uses while idle, its peak memory, (with --echo-samples) the
+// time from a typed key to its echo and (with --line-samples, COM1 then on a pseudo-terminal
+// line) the time from a byte written on the line to its character in the receive window, and
+// (with --loopback-samples) the time from a key typed while keyed to its character back
+// through the loopback plug. It measures; it checks nothing. See README.md.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "example_config.h"
+#include "key_names.h"
 #include "key_sequences.h"
+#include "program_on_line.h"
 #include "pty_session.h"
 #include "startup_idle_measures.h"
 #include "temp_dir.h"
@@ -35,18 +44,43 @@ struct Settings {
   ReadyScreen ready{1, {}};
   int echoSamples = 0;
   std::string echoKey = "x";
+  int lineSamples = 0;
+  int loopbackSamples = 0;
+  int lineBaud = 45;
+  bool summary = false;
   milliseconds timeout{10000};
 };
+
+// The speeds of Ctrl-F1 to Ctrl-F6.
+constexpr std::array<int, 6> kSpeeds = {45, 50, 75, 100, 300, 1200};
+
+// Typed keys between two clearings of the transmit window (Del), so that every echo lands in
+// a blank cell of the window rather than in one that scrolling blanks again.
+constexpr int kEchoesPerClear = 150;
+
+// The receive window's text area.
+constexpr int kRxFirstRow = 4;
+constexpr int kRxLastRow = 14;
+
+// Baudot codes the far station plays one at a time: R and Y in the letters shift (LTRS 31),
+// the classic test pattern, and a line end (CR 8, LF 2) every kCharactersPerLine of them.
+constexpr char kLtrs = 31;
+constexpr std::array<char, 2> kPattern = {10, 21};
+constexpr std::array<char, 2> kLineEnd = {8, 2};
+constexpr int kCharactersPerLine = 60;
 
 constexpr const char* kUsage =
     "usage: startup_idle_bench [--binary PATH] [--ini PATH|none] [--idle-seconds N]\n"
     "                          [--size COLSxROWS] [--kitty] [--ready-row N]\n"
     "                          [--ready-text TEXT]... [--echo-samples N] [--echo-key TEXT]\n"
+    "                          [--line-samples N] [--loopback-samples N] [--line-baud N]\n"
+    "                          [--summary]\n"
     "                          [--timeout-seconds N]\n";
 
-constexpr std::array<std::string_view, 9> kValueOptions = {
-    "--binary",     "--ini",          "--idle-seconds", "--size",           "--ready-row",
-    "--ready-text", "--echo-samples", "--echo-key",     "--timeout-seconds"};
+constexpr std::array<std::string_view, 12> kValueOptions = {
+    "--loopback-samples", "--binary",         "--ini",          "--idle-seconds", "--size",
+    "--ready-row",        "--ready-text",     "--echo-samples", "--echo-key",     "--line-samples",
+    "--line-baud",        "--timeout-seconds"};
 
 [[noreturn]] void Usage(std::string_view problem) {
   std::cerr << "startup_idle_bench: " << problem << "\n" << kUsage;
@@ -73,8 +107,8 @@ Settings Parse(int argc, char** argv) {
   Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--kitty") {
-      settings.kittyKeyboard = true;
+    if (option == "--kitty" || option == "--summary") {
+      (option == "--kitty" ? settings.kittyKeyboard : settings.summary) = true;
       continue;
     }
     if (option == "--help") {
@@ -102,6 +136,12 @@ Settings Parse(int argc, char** argv) {
       settings.echoSamples = Number(option, value);
     else if (option == "--echo-key")
       settings.echoKey = value;
+    else if (option == "--line-samples")
+      settings.lineSamples = Number(option, value);
+    else if (option == "--loopback-samples")
+      settings.loopbackSamples = Number(option, value);
+    else if (option == "--line-baud")
+      settings.lineBaud = Number(option, value);
     else if (option == "--timeout-seconds")
       settings.timeout = milliseconds(1000 * Number(option, value));
     else
@@ -109,6 +149,12 @@ Settings Parse(int argc, char** argv) {
   }
   // Status row 1 of the program's screen: ">>" at its start, "Alt-X eXit" at its end.
   if (settings.ready.texts.empty()) settings.ready.texts = {">>", "Alt-X eXit"};
+  if (std::find(kSpeeds.begin(), kSpeeds.end(), settings.lineBaud) == kSpeeds.end()) {
+    Usage("--line-baud wants 45, 50, 75, 100, 300 or 1200");
+  }
+  if (settings.lineSamples > 0 && settings.ini.empty()) {
+    Usage("--line-samples wants a configuration with a com1= line, not --ini none");
+  }
   return settings;
 }
 
@@ -116,11 +162,59 @@ double Milliseconds(std::chrono::nanoseconds time) {
   return duration<double, std::milli>(time).count();
 }
 
+// The figures of a run, printed at the end as "figure NAME VALUE" lines with --summary.
+class Figures {
+ public:
+  void Set(std::string name, double value) { figures_.emplace_back(std::move(name), value); }
+  void Print() const {
+    for (const auto& [name, value] : figures_) std::printf("figure %s %.4g\n", name.c_str(), value);
+  }
+
+ private:
+  std::vector<std::pair<std::string, double>> figures_;
+};
+
+// The program in its pty: COM1 as the configuration says, or on a pseudo-terminal line that
+// the bench plays as the far station when line samples are asked for.
+class BenchRun {
+ public:
+  explicit BenchRun(const Settings& settings) {
+    e2e::PtyOptions options;
+    options.cols = settings.cols;
+    options.rows = settings.rows;
+    options.kittyKeyboard = settings.kittyKeyboard;
+    if (settings.lineSamples > 0) {
+      onLine_.emplace(settings.binary, e2e::ReadBytes(settings.ini),
+                      std::map<std::string, std::string>{}, options);
+      return;
+    }
+    dir_.emplace("stentor-bench");
+    if (WithIni(settings)) dir_->CopyIn(settings.ini, e2e::TempDir::kIniName);
+    options.binary = settings.binary;
+    options.workingDir = dir_->Path();
+    session_.emplace(options);
+  }
+
+  static bool WithIni(const Settings& settings) {
+    return !settings.ini.empty() && std::filesystem::exists(settings.ini);
+  }
+  e2e::PtySession& Session() { return onLine_ ? onLine_->Session() : *session_; }
+  e2e::ProgramOnLine* OnLine() { return onLine_ ? &*onLine_ : nullptr; }
+  const std::filesystem::path& Dir() const {
+    return onLine_ ? onLine_->Dir().Path() : dir_->Path();
+  }
+
+ private:
+  std::optional<e2e::TempDir> dir_;
+  std::optional<e2e::PtySession> session_;
+  std::optional<e2e::ProgramOnLine> onLine_;
+};
+
 void ReportEnd(const e2e::PtySession& session, std::string_view when) {
   std::cout << "program ended " << when << ": " << *session.Status() << "\n" << session.Dump();
 }
 
-bool MeasureStartup(e2e::PtySession& session, const Settings& settings) {
+bool MeasureStartup(e2e::PtySession& session, const Settings& settings, Figures& figures) {
   const bool ready =
       session.WaitUntil([&] { return settings.ready.Holds(session); }, settings.timeout);
   if (!ready) {
@@ -133,13 +227,14 @@ bool MeasureStartup(e2e::PtySession& session, const Settings& settings) {
     }
     return false;
   }
-  std::printf("first full screen: %.1f ms (%s)\n",
-              Milliseconds(e2e::PtySession::Clock::now() - session.StartTime()),
-              settings.ready.Describe().c_str());
+  const double ms = Milliseconds(e2e::PtySession::Clock::now() - session.StartTime());
+  std::printf("first full screen: %.1f ms (%s)\n", ms, settings.ready.Describe().c_str());
+  figures.Set("first_screen_ms", ms);
   return true;
 }
 
-bool MeasureIdle(e2e::PtySession& session, const Settings& settings) {
+bool MeasureIdle(e2e::PtySession& session, const Settings& settings, Figures& figures) {
+  if (settings.idleSeconds == 0) return true;
   const std::optional<double> before = CpuSeconds(session.Pid());
   const auto start = e2e::PtySession::Clock::now();
   session.PumpFor(milliseconds(1000 * settings.idleSeconds));
@@ -149,32 +244,116 @@ bool MeasureIdle(e2e::PtySession& session, const Settings& settings) {
     ReportEnd(session, "while idle");
     return false;
   }
-  std::printf("idle CPU over %.1f s: %.2f %% of one core (%.3f s used; goal under 1 %%)\n", wall,
-              100.0 * (*after - *before) / wall, *after - *before);
+  const double percent = 100.0 * (*after - *before) / wall;
+  std::printf("idle CPU over %.1f s: %.2f %% of one core (%.3f s used; goal under 0.5 %%)\n", wall,
+              percent, *after - *before);
+  figures.Set("idle_cpu_percent", percent);
+  figures.Set("idle_seconds", wall);
   return true;
 }
 
-void MeasurePeakMemory(const e2e::PtySession& session) {
+void MeasurePeakMemory(const e2e::PtySession& session, Figures& figures) {
   if (const std::optional<long> peak = PeakMemoryKb(session.Pid())) {
     std::cout << "peak memory (VmHWM): " << *peak << " kB\n";
+    figures.Set("peak_memory_kb", static_cast<double>(*peak));
   } else {
     std::cout << "peak memory: /proc/" << session.Pid() << "/status not readable\n";
   }
 }
 
-void MeasureEcho(e2e::PtySession& session, const Settings& settings) {
+void Report(std::string_view what, std::string_view name, const LatencySummary& summary, int asked,
+            Figures& figures) {
+  std::printf("%.*s: median %.2f ms, 99th percentile %.2f ms (%zu of %d)\n",
+              static_cast<int>(what.size()), what.data(), Milliseconds(summary.median),
+              Milliseconds(summary.p99), summary.samples, asked);
+  if (summary.samples == 0) return;
+  figures.Set(std::string(name) + "_median_ms", Milliseconds(summary.median));
+  figures.Set(std::string(name) + "_p99_ms", Milliseconds(summary.p99));
+  figures.Set(std::string(name) + "_samples", static_cast<double>(summary.samples));
+}
+
+// Back to a blank transmit window with the cursor at its start.
+bool ClearTransmit(e2e::PtySession& session, const Settings& settings) {
+  const e2e::Position start{21, 2};
+  session.Send(e2e::keys::kDelete);
+  return session.WaitUntil([&] { return session.Cursor() == start; }, settings.timeout);
+}
+
+void MeasureEcho(e2e::PtySession& session, const Settings& settings, Figures& figures) {
   if (settings.echoSamples == 0) return;
   std::vector<std::chrono::nanoseconds> samples;
   for (int i = 0; i < settings.echoSamples && session.Running(); ++i) {
+    if (i > 0 && i % kEchoesPerClear == 0 && !ClearTransmit(session, settings)) break;
     const e2e::Position cursor = session.Cursor();
     if (auto time = TimeUntilCellChanges(session, settings.echoKey, cursor, settings.timeout)) {
       samples.push_back(*time);
     }
   }
-  const LatencySummary summary = Summarise(samples);
-  std::printf("key to echo: median %.2f ms, 99th percentile %.2f ms (%zu of %d echoed)\n",
-              Milliseconds(summary.median), Milliseconds(summary.p99), summary.samples,
-              settings.echoSamples);
+  Report("key to echo", "echo", Summarise(samples), settings.echoSamples, figures);
+}
+
+// Ctrl-F1 to Ctrl-F6 for the speed, and row 2 showing it ("COM1: 45", "COM1:1200").
+bool SetSpeed(e2e::PtySession& session, const Settings& settings) {
+  const auto index = std::find(kSpeeds.begin(), kSpeeds.end(), settings.lineBaud) - kSpeeds.begin();
+  if (index == 0) return true;  // the program starts at 45 baud
+  session.Send(*e2e::KeyBytes("Ctrl-F" + std::to_string(index + 1)));
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "COM1:%3d", settings.lineBaud);
+  return session.WaitForText(2, shown, settings.timeout);
+}
+
+void MeasureLine(BenchRun& run, const Settings& settings, Figures& figures) {
+  e2e::ProgramOnLine* onLine = run.OnLine();
+  if (onLine == nullptr) return;
+  e2e::PtySession& session = run.Session();
+  onLine->PlayBytes(std::string(1, kLtrs));
+  if (!onLine->Barrier()) {
+    std::cout << "line to screen: the program took nothing from the line\n";
+    return;
+  }
+  std::vector<std::chrono::nanoseconds> samples;
+  for (int i = 0; i < settings.lineSamples && session.Running(); ++i) {
+    const std::string byte(1, kPattern[static_cast<std::size_t>(i) % kPattern.size()]);
+    if (auto time = TimeUntilRowsChange(
+            session, [&] { onLine->PlayBytes(byte); }, kRxFirstRow, kRxLastRow, settings.timeout)) {
+      samples.push_back(*time);
+    }
+    if ((i + 1) % kCharactersPerLine == 0) {
+      TimeUntilRowsChange(
+          session, [&] { onLine->PlayBytes(std::string(kLineEnd.begin(), kLineEnd.end())); },
+          kRxFirstRow, kRxLastRow, settings.timeout);
+    }
+  }
+  char what[64];
+  std::snprintf(what, sizeof what, "line to screen at %d baud", settings.lineBaud);
+  Report(what, "line", Summarise(samples), settings.lineSamples, figures);
+}
+
+// The loopback plug: a typed key, sent while keyed, back in the receive window. The key waits
+// in the transmit queue for the character on the line (the idle code) to finish, then takes
+// its own character time on the line before the plug hands it back.
+void MeasureLoopback(e2e::PtySession& session, const Settings& settings, Figures& figures) {
+  if (settings.loopbackSamples == 0) return;
+  if (!ClearTransmit(session, settings)) return;
+  const std::string key = "R";
+  const auto type = [&] { session.Send(key); };
+  session.Send(*e2e::KeyBytes("F10"));
+  // The first key also waits for the shift code the transmitter needs first.
+  if (!TimeUntilRowsChange(session, type, kRxFirstRow, kRxLastRow, settings.timeout)) {
+    std::cout << "loopback: nothing came back (is COM1 on the loopback plug?)\n";
+    return;
+  }
+  std::vector<std::chrono::nanoseconds> samples;
+  for (int i = 0; i < settings.loopbackSamples && session.Running(); ++i) {
+    if (auto time = TimeUntilRowsChange(session, type, kRxFirstRow, kRxLastRow, settings.timeout)) {
+      samples.push_back(*time);
+    }
+  }
+  session.Send(*e2e::KeyBytes("F10"));
+  session.WaitUntil([&] { return session.Cursor() == e2e::Position{21, 2}; }, settings.timeout);
+  char what[64];
+  std::snprintf(what, sizeof what, "loopback, key to receive window at %d baud", settings.lineBaud);
+  Report(what, "loopback", Summarise(samples), settings.loopbackSamples, figures);
 }
 
 void MeasureExit(e2e::PtySession& session, const Settings& settings) {
@@ -188,26 +367,28 @@ void MeasureExit(e2e::PtySession& session, const Settings& settings) {
 }
 
 int Run(const Settings& settings) {
-  e2e::TempDir dir("stentor-bench");
-  const bool withIni = !settings.ini.empty() && std::filesystem::exists(settings.ini);
-  if (withIni) dir.CopyIn(settings.ini, e2e::TempDir::kIniName);
+  BenchRun run(settings);
+  const bool withIni = BenchRun::WithIni(settings);
   std::cout << "startup_idle_bench: " << settings.binary << " on a " << settings.cols << "x"
             << settings.rows << (settings.kittyKeyboard ? " kitty" : " xterm") << " terminal in "
-            << dir.Path().string() << ", "
-            << (withIni ? "with " + settings.ini.string() : std::string("no stentor.INI")) << "\n";
-
-  e2e::PtyOptions options;
-  options.binary = settings.binary;
-  options.workingDir = dir.Path();
-  options.cols = settings.cols;
-  options.rows = settings.rows;
-  options.kittyKeyboard = settings.kittyKeyboard;
-  e2e::PtySession session(options);
-  if (!MeasureStartup(session, settings)) return 1;
-  if (!MeasureIdle(session, settings)) return 1;
-  MeasureEcho(session, settings);
-  MeasurePeakMemory(session);
+            << run.Dir().string() << ", "
+            << (withIni ? "with " + settings.ini.string() : std::string("no stentor.INI"))
+            << (run.OnLine() ? ", COM1 on " + run.OnLine()->Line().SlavePath() : std::string())
+            << "\n";
+  e2e::PtySession& session = run.Session();
+  Figures figures;
+  if (!MeasureStartup(session, settings, figures)) return 1;
+  if (!MeasureIdle(session, settings, figures)) return 1;
+  if (!SetSpeed(session, settings)) {
+    std::cout << "row 2 never showed " << settings.lineBaud << " baud\n" << session.Dump();
+    return 1;
+  }
+  MeasureEcho(session, settings, figures);
+  MeasureLine(run, settings, figures);
+  MeasureLoopback(session, settings, figures);
+  MeasurePeakMemory(session, figures);
   MeasureExit(session, settings);
+  if (settings.summary) figures.Print();
   return 0;
 }
 
@@ -215,5 +396,11 @@ int Run(const Settings& settings) {
 }  // namespace stentor::bench
 
 int main(int argc, char** argv) {
-  return stentor::bench::Run(stentor::bench::Parse(argc, argv));
+  const stentor::bench::Settings settings = stentor::bench::Parse(argc, argv);
+  try {
+    return stentor::bench::Run(settings);
+  } catch (const std::exception& error) {
+    std::cerr << "startup_idle_bench: " << error.what() << "\n";
+    return 1;
+  }
 }

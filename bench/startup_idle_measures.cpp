@@ -79,6 +79,22 @@ std::optional<std::chrono::nanoseconds> TimeUntilCellChanges(e2e::PtySession& se
   return e2e::PtySession::Clock::now() - start;
 }
 
+std::optional<std::chrono::nanoseconds> TimeUntilRowsChange(e2e::PtySession& session,
+                                                            const std::function<void()>& action,
+                                                            int firstRow, int lastRow,
+                                                            std::chrono::milliseconds timeout) {
+  auto rows = [&] {
+    std::string text;
+    for (int row = firstRow; row <= lastRow; ++row) text += session.RowText(row);
+    return text;
+  };
+  const std::string before = rows();
+  const auto start = e2e::PtySession::Clock::now();
+  action();
+  if (!session.WaitUntil([&] { return rows() != before; }, timeout)) return std::nullopt;
+  return e2e::PtySession::Clock::now() - start;
+}
+
 LatencySummary Summarise(std::vector<std::chrono::nanoseconds> samples) {
   LatencySummary summary;
   summary.samples = samples.size();

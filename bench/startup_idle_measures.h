@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,14 @@ struct ReadyScreen {
 // building block of key-to-echo latency: type a character, watch the cell at the cursor.
 std::optional<std::chrono::nanoseconds> TimeUntilCellChanges(
     e2e::PtySession& session, std::string_view keyBytes, e2e::Position cell,
+    std::chrono::milliseconds timeout = e2e::kDefaultTimeout);
+
+// Runs the action (a byte written on the line) and returns the time until the text of rows
+// firstRow to lastRow shows something else; nothing when it did not change within the
+// timeout. The building block of line-to-screen latency: play one character, watch the
+// receive window.
+std::optional<std::chrono::nanoseconds> TimeUntilRowsChange(
+    e2e::PtySession& session, const std::function<void()>& action, int firstRow, int lastRow,
     std::chrono::milliseconds timeout = e2e::kDefaultTimeout);
 
 struct LatencySummary {

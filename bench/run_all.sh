@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Builds the benchmarks of the default preset, runs every one of them and prints one table:
+# each figure with its goal. Takes about a minute (10 s of it idle). See bench/README.md.
+#
+#   bench/run_all.sh                 # build/default
+#   STENTOR_BUILD_DIR=build/x bench/run_all.sh
+#
+# Every benchmark program of the build is run; those the table has no row for are listed
+# under it with their own output. Each program's full output stays in the directory named at
+# the end when something failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${STENTOR_BUILD_DIR:-build/default}
+
+tools/deps.sh
+cmake --preset default -B "$build" >/dev/null
+mapfile -t benches < <(cmake --build "$build" --target help | sed -n 's/^\([a-z0-9_]*_bench\): phony$/\1/p' | sort)
+if [ ${#benches[@]} -eq 0 ]; then
+  echo "run_all.sh: the build has no benchmarks (is Google Benchmark installed?)" >&2
+  exit 1
+fi
+cmake --build "$build" --target stentor "${benches[@]}" >/dev/null
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/stentor-bench-all.XXXXXX")
+failed=0
+run() {  # run NAME COMMAND...: output to $out/NAME, a note on stderr
+  local name=$1
+  shift
+  echo "running $name ..." >&2
+  if ! "$@" >"$out/$name" 2>"$out/$name.err"; then
+    echo "  $name failed: see $out/$name and $out/$name.err" >&2
+    failed=1
+  fi
+}
+
+bin="$build/bench"
+known=" rx_pipeline_bench serial_flood_bench tx_timing_bench startup_idle_bench "
+for b in "${benches[@]}"; do
+  case $known in *" $b "*) ;; *) run "$b" "$bin/$b" ;; esac
+done
+[ -x "$bin/rx_pipeline_bench" ] && run rx "$bin/rx_pipeline_bench" --benchmark_format=csv
+[ -x "$bin/serial_flood_bench" ] && run flood "$bin/serial_flood_bench" --benchmark_format=csv
+[ -x "$bin/tx_timing_bench" ] && run tx "$bin/tx_timing_bench" --benchmark_format=csv
+if [ -x "$bin/startup_idle_bench" ]; then
+  # The ready configuration (COM1 on the loopback plug): start-up, idle, typed keys, and keys
+  # sent while keyed coming back through the plug.
+  run idle "$bin/startup_idle_bench" --echo-samples 1000 --loopback-samples 20 --summary
+  run loop1200 "$bin/startup_idle_bench" --idle-seconds 0 --loopback-samples 100 \
+    --line-baud 1200 --summary
+  # COM1 on a pseudo-terminal played as the far station: one Baudot byte at a time.
+  run line "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 1000 --summary
+fi
+
+# A figure from startup_idle_bench's "figure NAME VALUE" lines (the largest over the files).
+figure() {
+  local name=$1
+  shift
+  (cd "$out" && cat "$@" 2>/dev/null) | awk -v n="$name" '$1 == "figure" && $2 == n {
+      if (!seen || $3 > v) v = $3; seen = 1 } END { if (seen) print v }'
+}
+# A column of a Google Benchmark CSV row: csv FILE ROW-NAME COLUMN-NAME.
+csv() {
+  awk -F, -v row="$2" -v col="$3" '
+    { for (i = 1; i <= NF; i++) gsub(/"/, "", $i) }
+    $1 == "name" { for (i = 1; i <= NF; i++) c[$i] = i; next }
+    $1 == row && (col in c) { print $(c[col]) }' "$out/$1" 2>/dev/null
+}
+# Whether a figure meets its goal: verdict VALUE OP LIMIT (OP one of < <= >= ==).
+verdict() {
+  [ -z "$1" ] && { echo "not measured"; return; }
+  awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
+      ok = (op == "<" && v < l) || (op == "<=" && v <= l) || (op == ">=" && v >= l) ||
+           (op == "==" && v == l)
+      print ok ? "met" : "MISSED" }'
+}
+fmt() { [ -z "$2" ] && echo "n/a" || awk -v v="$2" "BEGIN { printf \"$1\", v }"; }
+
+idle=$(figure idle_cpu_percent idle)
+idle_s=$(figure idle_seconds idle)
+echo_med=$(figure echo_median_ms idle)
+echo_p99=$(figure echo_p99_ms idle)
+line_med=$(figure line_median_ms line)
+line_p99=$(figure line_p99_ms line)
+loop45=$(figure loopback_median_ms idle)
+loop1200=$(figure loopback_median_ms loop1200)
+first=$(figure first_screen_ms idle loop1200 line)
+peak=$(figure peak_memory_kb idle loop1200 line)
+rx=$(csv rx BM_ReceiveCharacter bytes_per_second)
+rx_million=$(awk -v r="$rx" 'BEGIN { if (r != "") print r / 1e6 }')
+# Bytes lost: the worst case over main-loop passes shorter than one character time (86.8 us
+# at 115200 8N1), both for a line with no timing of its own and for a serial device.
+lost=$(awk -F, '{ gsub(/"/, "") } $1 == "name" { for (i = 1; i <= NF; i++) c[$i] = i; next }
+    $1 ~ /^BM_SerialFlood(Paced|Device)\/(0|10|50|85)$/ && ("lost" in c) {
+      v = $(c["lost"]); if (!seen || v > worst) worst = v; seen = 1 }
+    END { if (seen) print worst }' "$out/flood" 2>/dev/null || true)
+lost100=$(csv flood BM_SerialFloodDevice/100 lost)
+spacing_min=$(csv tx BM_TransmitTimingAt45Baud/iterations:20 spacing_min_bits)
+spacing_max=$(csv tx BM_TransmitTimingAt45Baud/iterations:20 spacing_max_bits)
+spacing_ok=$(awk -v a="$spacing_min" -v b="$spacing_max" \
+  'BEGIN { if (a != "" && b != "") print (a > 7.49 && b < 7.51) ? 1 : 0 }')
+peak_mb=$(awk -v k="$peak" 'BEGIN { if (k != "") print k / 1024 }')
+size=$(stat -c %s "$build/src/stentor")
+stripped=""
+if command -v strip >/dev/null; then
+  strip -o "$out/stentor.stripped" "$build/src/stentor" && stripped=$(stat -c %s "$out/stentor.stripped")
+fi
+
+echo
+echo "Stentor benchmarks, $(date '+%Y-%m-%d %H:%M'), $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(uname -sr)"
+echo
+echo "| Measure | Figure | Goal | |"
+echo "|---|---|---|---|"
+echo "| CPU while idle ($(fmt %.0f "$idle_s") s, no input) | $(fmt '%.2f %%' "$idle") of one core | < 0.5 % | $(verdict "$idle" '<' 0.5) |"
+echo "| Typed key to echo, median | $(fmt '%.2f ms' "$echo_med") | < 2 ms | $(verdict "$echo_med" '<' 2) |"
+echo "| Typed key to echo, 99th percentile | $(fmt '%.2f ms' "$echo_p99") | | |"
+echo "| Byte on the line to the screen, median (45 baud) | $(fmt '%.2f ms' "$line_med") | < 5 ms | $(verdict "$line_med" '<' 5) |"
+echo "| Byte on the line to the screen, 99th percentile | $(fmt '%.2f ms' "$line_p99") | | |"
+echo "| Loopback plug: key typed while keyed to the receive window, median, 45 baud | $(fmt '%.1f ms' "$loop45") | none: the line's time, 3 characters of 166.7 ms | |"
+echo "| The same at 1200 baud | $(fmt '%.1f ms' "$loop1200") | none: 3 characters of 6.25 ms | |"
+echo "| Receive pipeline, bytes per second | $(fmt '%.1f million' "$rx_million") | >= 1,000,000 | $(verdict "$rx" '>=' 1000000) |"
+echo "| Bytes lost, 115200 8N1 flood of 23,040 bytes, loop passes up to 85 us | $(fmt '%.0f' "$lost") | 0 | $(verdict "$lost" '==' 0) |"
+echo "| The same with 100 us passes (slower than the line) | $(fmt '%.0f' "$lost100") | | |"
+echo "| Transmit character spacing at 45 baud, min / max | $(fmt '%.2f' "$spacing_min") / $(fmt '%.2f' "$spacing_max") bit times | 7.5 (166.7 ms) | $(verdict "$spacing_ok" '==' 1) |"
+echo "| Start to first full screen (the slowest of 3 starts) | $(fmt '%.1f ms' "$first") | < 100 ms | $(verdict "$first" '<' 100) |"
+echo "| Peak memory (VmHWM) | $(fmt '%.1f MB' "$peak_mb") | < 10 MB | $(verdict "$peak" '<' 10240) |"
+echo "| Binary size (with debug information / stripped) | $(fmt '%.1f MB' "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')") / $(fmt '%.0f kB' "$(awk -v s="$stripped" 'BEGIN { if (s != "") print s / 1024 }')") | | |"
+
+for b in "${benches[@]}"; do
+  case $known in
+    *" $b "*) ;;
+    *) echo; echo "$b (no row in the table):"; cat "$out/$b" ;;
+  esac
+done
+
+if [ $failed -ne 0 ]; then
+  echo
+  echo "Some benchmarks failed; their output is in $out" >&2
+  exit 1
+fi
+rm -rf "$out"
