@@ -1,0 +1,33 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace stentor {
+
+// Moves a band of real audio down to 0 Hz as complex samples at a lower rate: mixes with the
+// band's centre, low-pass filters to passEdge (Hz either side of the centre) and keeps every
+// decimation-th sample. The rate kept is the input rate divided by the largest whole number
+// that leaves at least minimumRate.
+class BasebandConverter {
+ public:
+  BasebandConverter(double inputRate, double centre, double passEdge, double minimumRate);
+
+  double OutputRate() const { return inputRate_ / decimation_; }
+  void Convert(std::span<const float> input, std::vector<std::complex<float>>& output);
+
+ private:
+  double inputRate_;
+  int decimation_;
+  std::vector<float> filter_;
+  std::vector<std::complex<float>> delay_;  // twice the filter's length, written twice
+  std::size_t position_ = 0;
+  int phase_ = 0;  // input samples since the last output
+  std::complex<double> oscillator_{1.0, 0.0};
+  std::complex<double> step_;
+  std::uint32_t sinceNormalised_ = 0;
+};
+
+}  // namespace stentor

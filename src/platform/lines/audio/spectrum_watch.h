@@ -1,0 +1,84 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace stentor {
+
+// Watches the spectrum of the baseband around the two tones, a short transform every quarter
+// of its length:
+// - where the tones are: the frequency offset at which the pair of tone lobes holds the most
+//   power, searched over the whole range while no signal is there and followed slowly (a few
+//   Hz a second) while one is, so that a fading tone cannot pull it a shift away;
+// - the noise floor: the mean power outside the two lobes, within the flat band;
+// - whether a signal is there: the power in the two lobes over what noise alone would put
+//   there: opening on a short average once both tones are seen and hold still, closing when
+//   the last transforms find too little.
+class SpectrumWatch {
+ public:
+  struct Setup {
+    double SampleRate = 0.0;  // of the baseband
+    double MarkOffset = 0.0;  // nominal tone frequencies in the baseband, Hz
+    double SpaceOffset = 0.0;
+    double Baud = 45.45;
+    double SearchRange = 150.0;  // Hz either way
+    double FlatEdge = 0.0;       // Hz either side of 0 where the baseband is flat
+  };
+
+  explicit SpectrumWatch(const Setup& setup);
+
+  // Takes one baseband sample; true when the estimates changed.
+  bool Push(std::complex<float> sample);
+
+  // The tones' offset from where they should be, in Hz.
+  double Offset() const { return offset_; }
+  // Noise power of one baseband sample; 0 until the first transform.
+  double NoisePerSample() const { return noisePerSample_; }
+  // Power in the tone lobes over the noise floor's share of it: about 1 for noise alone.
+  double SignalRatio() const { return signalRatio_; }
+  bool SignalPresent() const { return present_; }
+
+ private:
+  void Analyse();
+  void Follow(double currentBins);
+  void Average(std::vector<float>& spectrum, double weight) const;
+  // Mean power per bin in a tone's lobe, weighed towards its centre.
+  double ToneLobe(const std::vector<float>& spectrum, double centreBins) const;
+  // The mark's and the space's lobes with the tones at the offset.
+  std::pair<double, double> Lobes(const std::vector<float>& spectrum, double offsetBins) const;
+  double LobePower(const std::vector<float>& spectrum, double offsetBins) const;
+  double PairPower(const std::vector<float>& spectrum, double offsetBins) const;
+  // The best offset in the range: of both tones together, or of the two lobes' sum.
+  double Search(double fromBins, double toBins, bool pairs) const;
+  double FloorPower() const;
+  void UpdatePresence();
+  std::size_t BinOf(int bin) const;
+
+  Setup setup_;
+  std::size_t size_;
+  std::size_t hop_;
+  double binWidth_;
+  double lobeBins_;  // half width of a tone's lobe
+  std::vector<float> window_;
+  double windowPower_ = 0.0;                // sum of the window's squares
+  std::vector<std::complex<float>> input_;  // the last `size_` samples, oldest at position_
+  std::size_t position_ = 0;
+  std::size_t sinceAnalysis_ = 0;
+  std::size_t filled_ = 0;
+  std::vector<float> latest_;  // |X|^2 of the last transform
+  std::vector<float> fast_;    // short average, for presence and the floor
+  std::vector<float> slow_;    // long average, for following the tones
+  double slowCount_ = 0.0;
+  double offset_ = 0.0;
+  double noisePerSample_ = 0.0;
+  double floor_ = 0.0;
+  double signalRatio_ = 0.0;
+  bool present_ = false;
+  int fading_ = 0;  // transforms running that found too little signal
+  int rising_ = 0;  // transforms running that found enough, with the tones where they were
+  double previousOffset_ = 0.0;
+};
+
+}  // namespace stentor

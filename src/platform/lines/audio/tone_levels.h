@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+namespace stentor {
+
+// What the detector knows of each tone's bit filter: the mean energy of its sum while the
+// tone is sent and while it is not (the noise there). The two tones are followed apart, so
+// a tone that fades moves the decision towards the other: with one tone gone the detector
+// keys on the presence of the one left. Learned from each decided bit.
+class ToneLevels {
+ public:
+  // Both tones sent at `signal` (energy of the tone alone) over noise energy `noise`.
+  void Reset(double noise, double signal);
+  // Learns from one bit's two filter energies and the chance that the bit was mark.
+  void Learn(double mark, double space, double markChance);
+
+  // Log-likelihood ratio of mark over space for one bit's filter energies.
+  double Llr(double mark, double space) const;
+  // Log-likelihood ratio of "the tone was sent, in some phase" over "noise alone", for one
+  // bit's energy at the mark or the space filter.
+  double Evidence(bool mark, double energy) const;
+  // The tone's amplitude over the noise's power: how much the filter's sum counts when sums
+  // are added up in phase.
+  double Gain(bool mark) const;
+  // The tone's energy over the noise's, per bit.
+  double Strength(bool mark) const;
+
+  // Bumped whenever the levels change, so that kept ratios can be recomputed.
+  std::uint32_t Version() const { return version_; }
+
+ private:
+  struct Tone {
+    double On = 2.0;  // mean energy with the tone sent
+    double Off = 1.0;
+    double Amplitude() const;
+  };
+  static double Evidence(const Tone& tone, double energy);
+  static void LearnTone(Tone& tone, double energy, double onChance);
+  const Tone& Of(bool mark) const { return mark ? mark_ : space_; }
+
+  Tone mark_;
+  Tone space_;
+  std::uint32_t version_ = 0;
+};
+
+// log(I0(x)), the modified Bessel function of order 0, for x >= 0.
+double LogBesselI0(double x);
+
+}  // namespace stentor

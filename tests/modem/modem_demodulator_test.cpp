@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "modem/modem_signal.h"
+#include "platform/lines/audio/afsk_demodulator.h"
+
+namespace stentor {
+namespace {
+
+using testing::AddNoise;
+using testing::FadeUpperTone;
+using testing::MakeSignal;
+using testing::SignalShape;
+
+constexpr CharacterFrame kBaudot{
+    .Baud = 45.45, .DataBits = 5, .Parity = LineParity::None, .StopHalves = 3};
+constexpr CharacterFrame kAscii{
+    .Baud = 100.0, .DataBits = 8, .Parity = LineParity::None, .StopHalves = 2};
+
+// "CQ CQ DE QZ7XT 599 73" in 5-bit codes, shifts included.
+const std::vector<std::uint8_t> kBaudotText{31, 14, 23, 4, 14, 23, 4,  9,  1, 4, 23, 17, 27, 7,
+                                            31, 29, 16, 4, 27, 16, 24, 24, 4, 7, 1,  31, 8,  2};
+
+std::vector<std::uint8_t> AsciiText() {
+  const std::string text = "CQ CQ de QZ7XT, 599 73 {}~\r\n";
+  return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> Decode(AfskDemodulator& demodulator, std::span<const float> samples) {
+  // In pieces of a few milliseconds, as the audio line feeds it.
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < samples.size(); i += 100) {
+    demodulator.Feed(samples.subspan(i, std::min<std::size_t>(100, samples.size() - i)));
+    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
+    bytes.insert(bytes.end(), some.begin(), some.end());
+  }
+  return bytes;
+}
+
+struct DecodeCase {
+  const char* Name;
+  double SampleRate;
+  CharacterFrame Frame;
+  double Offset;  // Hz the signal is off tune
+  double SnrDb;   // in 3000 Hz
+  bool Fading;    // the upper tone fades to nothing and back every 4 s
+  bool Reverse;
+};
+
+class DemodulatorDecodes : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DemodulatorDecodes, EveryCharacter) {
+  const DecodeCase& c = GetParam();
+  const bool ascii = c.Frame.DataBits == 8;
+  const std::vector<std::uint8_t> sent = ascii ? AsciiText() : kBaudotText;
+  const AfskTones tuned = TonesFor(2125.0, 170.0, c.Reverse);
+  SignalShape shape{.SampleRate = c.SampleRate,
+                    .Tones = {tuned.Mark + c.Offset, tuned.Space + c.Offset},
+                    .Frame = c.Frame};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  if (c.Fading) {
+    FadeUpperTone(signal, c.SampleRate, (tuned.Mark + tuned.Space) / 2.0 + c.Offset, [](double t) {
+      return 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * (t - 0.5) / 4.0);
+    });
+  }
+  AddNoise(signal, shape, c.SnrDb, 1234);
+  AfskDemodulator demodulator({.SampleRate = c.SampleRate, .Tones = tuned, .Frame = c.Frame});
+  EXPECT_EQ(Decode(demodulator, signal), sent);
+  EXPECT_NEAR(demodulator.FrequencyOffset(), c.Offset, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, DemodulatorDecodes,
+    ::testing::Values(
+        DecodeCase{"Clean8000", 8000.0, kBaudot, 0.0, 30.0, false, false},
+        DecodeCase{"Clean48000", 48000.0, kBaudot, 0.0, 30.0, false, false},
+        DecodeCase{"Clean11025", 11025.0, kBaudot, 0.0, 30.0, false, false},
+        DecodeCase{"Noisy", 8000.0, kBaudot, 0.0, -5.0, false, false},
+        DecodeCase{"FiftyHzHigh", 8000.0, kBaudot, 50.0, 0.0, false, false},
+        DecodeCase{"HundredHzLow", 8000.0, kBaudot, -100.0, 0.0, false, false},
+        DecodeCase{"UpperToneFading", 8000.0, kBaudot, 0.0, 0.0, true, false},
+        DecodeCase{"Reversed", 8000.0, kBaudot, 0.0, 0.0, false, true},
+        DecodeCase{"Baud50", 8000.0, {50.0, 5, LineParity::None, 3}, 0.0, 0.0, false, false},
+        DecodeCase{"Baud75", 16000.0, {75.0, 5, LineParity::None, 3}, 0.0, 3.0, false, false},
+        DecodeCase{"Ascii100", 8000.0, kAscii, 0.0, 5.0, false, false}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(Demodulator, NoiseAloneDecodesNothing) {
+  // A minute of noise at a few levels: the squelch keeps it all out.
+  for (const double level : {0.001, 0.05, 0.5}) {
+    std::mt19937_64 generator(static_cast<std::uint64_t>(level * 1000.0) + 7);
+    std::normal_distribution<double> noise(0.0, level);
+    std::vector<float> samples(8000 * 60);
+    for (float& s : samples) s = static_cast<float>(noise(generator));
+    AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+    EXPECT_TRUE(Decode(demodulator, samples).empty()) << "noise level " << level;
+    EXPECT_FALSE(demodulator.SignalPresent());
+  }
+}
+
+TEST(Demodulator, NothingFromTheNoiseAroundASignal) {
+  // Strong characters between long stretches of noise: exactly the characters come out.
+  SignalShape shape{.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot, .Silence = 10.0};
+  std::vector<float> signal = MakeSignal(shape, kBaudotText);
+  AddNoise(signal, shape, 10.0, 99);
+  AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+  EXPECT_EQ(Decode(demodulator, signal), kBaudotText);
+  EXPECT_FALSE(demodulator.SignalPresent()) << "closed again after the signal";
+}
+
+TEST(Demodulator, SilenceAndFullScaleDoNotUpsetIt) {
+  AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+  std::vector<float> samples(8000 * 3, 0.0F);
+  EXPECT_TRUE(Decode(demodulator, samples).empty());
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 7) % 2 ? 1.0F : -1.0F;
+  Decode(demodulator, samples);
+  // Whatever a square wave gives, the next signal still decodes.
+  SignalShape shape;
+  std::vector<float> signal = MakeSignal(shape, kBaudotText);
+  AddNoise(signal, shape, 20.0, 5);
+  const std::vector<std::uint8_t> bytes = Decode(demodulator, signal);
+  ASSERT_GE(bytes.size(), kBaudotText.size());
+  EXPECT_TRUE(std::equal(kBaudotText.begin(), kBaudotText.end(),
+                         bytes.end() - static_cast<std::ptrdiff_t>(kBaudotText.size())));
+}
+
+}  // namespace
+}  // namespace stentor

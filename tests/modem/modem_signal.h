@@ -1,0 +1,90 @@
+#pragma once
+
+// Synthetic signals for the modem tests: our modulator's output with a lead and a tail of
+// mark, silence around it, white Gaussian noise from a fixed seed.
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "platform/lines/audio/afsk_modulator.h"
+#include "platform/lines/audio/lowpass_design.h"
+
+namespace stentor::testing {
+
+struct SignalShape {
+  double SampleRate = 8000.0;
+  AfskTones Tones;
+  CharacterFrame Frame;
+  double Level = 0.3;
+  double Silence = 0.5;  // seconds before and after
+  double Lead = 0.3;     // seconds of mark before and after the characters
+};
+
+inline std::vector<float> MakeSignal(const SignalShape& shape,
+                                     const std::vector<std::uint8_t>& bytes) {
+  AfskModulator modulator(shape.SampleRate, shape.Tones, shape.Level);
+  modulator.SetFrame(shape.Frame);
+  const auto silence = static_cast<std::size_t>(shape.Silence * shape.SampleRate);
+  const auto lead = static_cast<std::size_t>(shape.Lead * shape.SampleRate);
+  std::vector<float> out(silence + lead);
+  modulator.Generate(std::span(out).subspan(silence), true);
+  for (const std::uint8_t byte : bytes) modulator.Queue(byte);
+  std::vector<float> block(64);
+  while (modulator.Backlog() > 0) {
+    modulator.Generate(block, true);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  std::vector<float> tail(lead);
+  modulator.Generate(tail, true);
+  out.insert(out.end(), tail.begin(), tail.end());
+  out.resize(out.size() + silence);
+  return out;
+}
+
+// Noise `snrDb` below a tone of the shape's level, its power counted in 3000 Hz.
+inline void AddNoise(std::vector<float>& samples, const SignalShape& shape, double snrDb,
+                     std::uint64_t seed) {
+  const double signalPower = shape.Level * shape.Level / 2.0;
+  const double variance =
+      signalPower / std::pow(10.0, snrDb / 10.0) * (shape.SampleRate / 2.0) / 3000.0;
+  std::mt19937_64 generator(seed);
+  std::normal_distribution<double> noise(0.0, std::sqrt(variance));
+  for (float& s : samples) s = static_cast<float>(s + noise(generator));
+}
+
+// Energy of the samples [from, from + count) at one frequency (a single DFT bin).
+inline double ToneEnergy(std::span<const float> samples, std::size_t from, std::size_t count,
+                         double frequency, double sampleRate) {
+  std::complex<double> sum;
+  for (std::size_t i = from; i < from + count && i < samples.size(); ++i) {
+    sum +=
+        static_cast<double>(samples[i]) *
+        std::polar(1.0, -2.0 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate);
+  }
+  return std::norm(sum);
+}
+
+// Everything above `split` Hz scaled by gain(t) (t in seconds): one tone fading.
+template <typename Gain>
+void FadeUpperTone(std::vector<float>& samples, double sampleRate, double split, Gain gain) {
+  const std::vector<float> lowpass = DesignLowpass(sampleRate, split - 60.0, split + 60.0);
+  const std::size_t half = lowpass.size() / 2;
+  std::vector<float> out(samples.size());
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    double low = 0.0;
+    for (std::size_t k = 0; k < lowpass.size(); ++k) {
+      const std::size_t i = n + half - k;
+      if (i < samples.size()) low += lowpass[k] * samples[i];
+    }
+    const double t = static_cast<double>(n) / sampleRate;
+    out[n] = static_cast<float>(low + gain(t) * (samples[n] - low));
+  }
+  samples.swap(out);
+}
+
+}  // namespace stentor::testing
