@@ -43,13 +43,20 @@ void LogFile::SwitchOff() {
   ShowLabel(kLabelIdle, kLabelIdleAttr);
 }
 
-// Continues the file, or creates it when it cannot be opened for appending (normally because
-// it does not exist yet). False, with the creation's code pending, when neither works.
+// Continues the file, or creates it when there is none yet. A file that is there but cannot
+// be opened for appending (no read permission, a failed read of its end) is not created
+// afresh: that would empty a log that holds earlier contacts. False, with the code pending,
+// when the log cannot be had.
 bool LogFile::OpenOrCreate() {
   Dos& dos = pc_.DosServices();
   file_.Assign(kFileName);
   file_.Append();
-  if (dos.IoResult() == 0) return true;
+  const int code = dos.IoResult();
+  if (code == 0) return true;
+  if (code != dos_error::kFileNotFound) {
+    dos.SetIoError(code);
+    return false;
+  }
   file_.Rewrite();
   return dos.PendingIo() == 0;
 }

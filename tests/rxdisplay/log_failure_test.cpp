@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -194,6 +196,39 @@ TEST_F(LogFailureTest, ExitHookGoesOnPastAFailedClose) {
   EXPECT_TRUE(nextRan);
   EXPECT_FALSE(rig_.state.LogOn);
   EXPECT_EQ(rig_.DosServices().PendingIo(), 0);
+}
+
+}  // namespace
+}  // namespace stentor
+
+namespace stentor {
+namespace {
+
+// A log that is there but may not be read (so it cannot be continued) while a new one could be
+// created: F9 must not empty it. Run in a child as an ordinary user, since root reads any file.
+TEST_F(LogFailureTest, ALogThatCannotBeContinuedIsNotEmptied) {
+  const std::filesystem::path log = rig_.PathOf();
+  rig_.dir.Write("RTTYLOG.txt", "earlier contacts\r\n");
+  constexpr uid_t kNobody = 65534;
+  std::filesystem::permissions(rig_.dir.Path(), std::filesystem::perms::all);
+  std::filesystem::permissions(log, std::filesystem::perms::owner_write);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(log.c_str(), kNobody, kNobody), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+    rig_.log.ToggleLog();
+    ::_exit(rig_.state.LogOn ? 1 : (rig_.Label() == "LogErr" ? 0 : 2));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: logging on; 2: no failure shown; 3: no user change";
+  std::filesystem::permissions(log, std::filesystem::perms::owner_all);
+  EXPECT_EQ(rig_.File(), "earlier contacts\r\n");
 }
 
 }  // namespace
