@@ -40,18 +40,25 @@ PortDevice* Pc::DeviceAt(std::uint16_t port, std::uint16_t* offset) const {
 std::uint8_t Pc::In(std::uint16_t port) {
   CatchUp();
   // A program that reads the same port over and over with nothing else in between (no other
-  // service, no interrupt) is polling for a device (the transmitter's status): let time pass
-  // to the device's next event instead of spinning.
-  if (lastPortRead_ == port && !inInterrupt_) {
+  // service, no interrupt) and sees the same value each time is polling for a device (the
+  // transmitter's status): from the third such read on, let time pass to the device's next
+  // event instead of spinning. A second read alone is no poll: a status check followed by the
+  // write routine's own check reads the same port twice and must not wait.
+  if (lastPortRead_ == port && portRepeats_ >= 1 && !inInterrupt_) {
     Micros deadline = kNoDeadline;
     for (const Device* device : devices_) deadline = std::min(deadline, device->NextDeadline());
     if (deadline != kNoDeadline) RestUntil(deadline);
   }
+  std::uint8_t value = 0xFF;
+  if (port == Pic8259::kCommandPort || port == Pic8259::kMaskPort) {
+    value = pic_.ReadPort(port);
+  } else {
+    std::uint16_t offset = 0;
+    if (PortDevice* device = DeviceAt(port, &offset)) value = device->ReadPort(offset);
+  }
+  portRepeats_ = lastPortRead_ == port && lastPortValue_ == value ? portRepeats_ + 1 : 0;
   lastPortRead_ = port;
-  if (port == Pic8259::kCommandPort || port == Pic8259::kMaskPort) return pic_.ReadPort(port);
-  std::uint16_t offset = 0;
-  PortDevice* device = DeviceAt(port, &offset);
-  const std::uint8_t value = device != nullptr ? device->ReadPort(offset) : 0xFF;
+  lastPortValue_ = value;
   DeliverInterrupts();
   return value;
 }

@@ -122,6 +122,8 @@ class Pc {
   bool catchingUp_ = false;
   bool inInterrupt_ = false;
   int lastPortRead_ = -1;  // the port of the last read, while no other service came between
+  std::uint8_t lastPortValue_ = 0;  // what that read gave
+  int portRepeats_ = 0;             // reads of it since, each giving the same value
 };
 
 }  // namespace stentor

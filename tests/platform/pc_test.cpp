@@ -270,7 +270,7 @@ struct RestCase {
 };
 
 constexpr RestCase kRestCases[] = {
-    {"same port twice", nullptr, true},
+    {"same port three times", nullptr, true},
     {"another port read between", [](Pc& pc) { pc.In(kBase + 1); }, false},
     {"a port write between", [](Pc& pc) { pc.Out(kBase + 1, 0); }, false},
     {"a key poll between", [](Pc& pc) { pc.KeyReady(); }, false},
@@ -287,6 +287,7 @@ TEST(PcRestTest, RepeatedPortReadRestsUntilNextDeviceDeadline) {
     device.deadline = clock.Monotonic() + 5000;
     pc.In(kBase + 5);
     if (c.between != nullptr) c.between(pc);
+    pc.In(kBase + 5);
     const Micros before = clock.Monotonic();
     pc.In(kBase + 5);
     EXPECT_EQ(clock.Monotonic() - before, c.rests ? 5000 : 0) << c.what;
@@ -294,6 +295,13 @@ TEST(PcRestTest, RepeatedPortReadRestsUntilNextDeviceDeadline) {
       EXPECT_EQ(device.catchUps.back(), before + 5000) << c.what;
     }
   }
+}
+
+TEST_F(PcTest, AStatusCheckFollowedByOneMoreReadDoesNotWait) {
+  device_.deadline = 5000;
+  pc_.In(kBase + 5);  // "is the transmitter busy?"
+  pc_.In(kBase + 5);  // the write routine's own check
+  EXPECT_EQ(clock_.Monotonic(), 0);
 }
 
 TEST_F(PcTest, RepeatedPortReadWithoutDeadlineDoesNotRest) {

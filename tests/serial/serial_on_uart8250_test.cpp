@@ -83,6 +83,19 @@ TEST_F(SerialOnUart8250Test, SendByteWaitsOneCharacterTimeOnlyBehindAnotherByte)
   EXPECT_EQ(line_->Sent(), std::string("\x1F\x08\x02"));
 }
 
+// The main loop's idle step asks TxBusy, then sends: with the holding register free, the byte
+// goes in at once, also while the shift register is busy.
+TEST_F(SerialOnUart8250Test, AReadyTransmitterTakesTheByteWithoutWaiting) {
+  driver_.SerialOpen(0, 0, 4, 0, 1);
+  driver_.SetPtt(true);
+  driver_.SendByte(0x1F);  // the shift register is busy from now on
+  const Micros start = clock_.Monotonic();
+  ASSERT_FALSE(driver_.TxBusy());
+  driver_.SendByte(0x1F);
+  EXPECT_EQ(clock_.Monotonic(), start);
+  EXPECT_TRUE(driver_.TxBusy());
+}
+
 TEST_F(SerialOnUart8250Test, ARunTimeErrorUnkeysAndClosesTheLine) {
   driver_.SerialOpen(0, 0, 4, 0, 1);
   driver_.SetPtt(true);
