@@ -3,7 +3,8 @@
 # As root it installs them with apt-get; otherwise it names the command to run.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libvterm-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+          libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libsndfile1-dev portaudio19-dev
+          libhamlib-dev minimodem)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+namespace stentor {
+
+// A sound file read as mono samples from -1 to 1 (libsndfile: WAV and the other formats it
+// knows; the channels of a multi-channel file are averaged).
+class WavReader {
+ public:
+  // An unopened reader; Open says why it failed.
+  WavReader();
+  ~WavReader();
+  WavReader(const WavReader&) = delete;
+  WavReader& operator=(const WavReader&) = delete;
+
+  // False with a reason when the file is missing, unreadable, not audio, or not at a rate
+  // from 8000 to 48000 Hz.
+  bool Open(const std::string& path, std::string* problem);
+  void Close();
+  bool IsOpen() const;
+  double SampleRate() const { return sampleRate_; }
+  // Reads up to out.size() samples; the number read, 0 at the end.
+  std::size_t Read(std::span<float> out);
+
+ private:
+  struct File;
+  std::unique_ptr<File> file_;
+  double sampleRate_ = 0.0;
+  int channels_ = 1;
+};
+
+// A mono 16-bit WAV file being written; complete on disk after every write.
+class WavWriter {
+ public:
+  WavWriter();
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Creates (or empties) the file.
+  bool Open(const std::string& path, int sampleRate, std::string* problem);
+  void Close();
+  bool IsOpen() const;
+  bool Write(std::span<const float> samples, std::string* problem);
+
+ private:
+  struct File;
+  std::unique_ptr<File> file_;
+  std::string path_;
+};
+
+// The common rates a modem line takes.
+constexpr bool SupportedSampleRate(double rate) {
+  return rate >= 8000.0 && rate <= 48000.0;
+}
+
+}  // namespace stentor
