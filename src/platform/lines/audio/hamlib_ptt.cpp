@@ -2,6 +2,8 @@
 
 #include <hamlib/rig.h>
 
+#include <string>
+
 namespace stentor {
 namespace {
 
@@ -13,8 +15,12 @@ void Quieten() {
   rig_set_debug(RIG_DEBUG_NONE);
 }
 
+// Hamlib's text for an error, without the log lines it puts before it.
 std::string Reason(int code) {
-  return rigerror(code);
+  std::string text = rigerror(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::size_t lineStart = text.rfind('\n');
+  return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
 }
 
 }  // namespace
@@ -60,6 +66,10 @@ bool HamlibPtt::Open(std::string* problem) {
     return false;
   }
   rig_set_conf(rig, rig_token_lookup(rig, "rig_pathname"), Port().c_str());
+  // PTT by command to the rig (CAT), also for a rig whose description names no PTT.
+  if (rig->caps->ptt_type == RIG_PTT_NONE) {
+    rig_set_conf(rig, rig_token_lookup(rig, "ptt_type"), "RIG");
+  }
   if (wiring_.RigBaud > 0) {
     rig_set_conf(rig, rig_token_lookup(rig, "serial_speed"),
                  std::to_string(wiring_.RigBaud).c_str());

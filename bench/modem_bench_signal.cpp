@@ -1,0 +1,69 @@
+#include "modem_bench_signal.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "platform/lines/audio/afsk_modulator.h"
+#include "platform/lines/audio/lowpass_design.h"
+
+namespace stentor::bench {
+
+std::vector<float> Modulate(const std::vector<std::uint8_t>& codes, double sampleRate,
+                            AfskTones tones, double level, double leadSeconds) {
+  AfskModulator modulator(sampleRate, tones, level);
+  modulator.SetFrame(CharacterFrame{});
+  std::vector<float> out(static_cast<std::size_t>(leadSeconds * sampleRate));
+  modulator.Generate(out, true);
+  for (const std::uint8_t code : codes) modulator.Queue(code);
+  std::vector<float> block(256);
+  while (modulator.Backlog() > 0) {
+    modulator.Generate(block, false);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  return out;
+}
+
+double Power(std::span<const float> samples) {
+  double total = 0.0;
+  for (const float s : samples) total += static_cast<double>(s) * s;
+  return samples.empty() ? 0.0 : total / static_cast<double>(samples.size());
+}
+
+std::vector<float> Pad(std::span<const float> signal, std::size_t before, std::size_t after) {
+  std::vector<float> out(before, 0.0F);
+  out.insert(out.end(), signal.begin(), signal.end());
+  out.resize(out.size() + after, 0.0F);
+  return out;
+}
+
+void AddNoise(std::vector<float>& samples, double signalPower, double snrDb, double sampleRate,
+              std::uint64_t seed) {
+  // Power in 3000 Hz of white noise of variance v is v * 3000 / (rate / 2).
+  const double bandPower = signalPower / std::pow(10.0, snrDb / 10.0);
+  const double variance = bandPower * (sampleRate / 2.0) / 3000.0;
+  std::mt19937_64 generator(seed);
+  std::normal_distribution<double> noise(0.0, std::sqrt(variance));
+  for (float& s : samples) s = static_cast<float>(s + noise(generator));
+}
+
+void FadeUpperTone(std::vector<float>& samples, double sampleRate, double split,
+                   double periodSeconds) {
+  const std::vector<float> lowpass = DesignLowpass(sampleRate, split - 60.0, split + 60.0);
+  const std::size_t half = lowpass.size() / 2;
+  std::vector<float> out(samples.size());
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    double low = 0.0;
+    for (std::size_t k = 0; k < lowpass.size(); ++k) {
+      const std::size_t i = n + half - k;
+      if (i < samples.size()) low += lowpass[k] * samples[i];
+    }
+    const double high = samples[n] - low;
+    const double t = static_cast<double>(n) / sampleRate;
+    const double gain = 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * t / periodSeconds);
+    out[n] = static_cast<float>(low + gain * high);
+  }
+  samples.swap(out);
+}
+
+}  // namespace stentor::bench
