@@ -51,3 +51,23 @@ TEST(ReadComWiring, ReadsTheFourPortsFromTheComportSection) {
 
 }  // namespace
 }  // namespace stentor
+
+namespace stentor {
+namespace {
+
+TEST(ModemSettingsFromTheFileTest, TheModemSectionReachesTheWiring) {
+  const ComWiring plain = WiringOf({"[comport]", "com1=audio"});
+  EXPECT_EQ(plain.Lines[0], "audio");
+  EXPECT_EQ(plain.Modem.Mark, 2125.0);
+  EXPECT_TRUE(plain.Modem.Problem.empty());
+  const ComWiring tuned =
+      WiringOf({"[comport]", "com1=wav:in.wav", "[modem]", "mark=1275", "shift=200", "reverse=on"});
+  EXPECT_EQ(tuned.Modem.Mark, 1275.0);
+  EXPECT_EQ(tuned.Modem.Shift, 200.0);
+  EXPECT_TRUE(tuned.Modem.Reverse);
+  const ComWiring bad = WiringOf({"[modem]", "shift=wide"});
+  EXPECT_NE(bad.Modem.Problem.find("shift"), std::string::npos) << bad.Modem.Problem;
+}
+
+}  // namespace
+}  // namespace stentor

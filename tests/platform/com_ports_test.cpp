@@ -22,7 +22,9 @@ class ComPortsTest : public ::testing::Test {
   ComPortsTest() : pc_(clock_, std::filesystem::temp_directory_path()) {}
 
   std::shared_ptr<ComPorts> Wire(std::array<std::string, 4> lines) {
-    return ComPorts::Wire(pc_, ComWiring{std::move(lines)});
+    ComWiring wiring;
+    wiring.Lines = std::move(lines);
+    return ComPorts::Wire(pc_, wiring);
   }
 
   // The driver's open of COM1: vector, rate high byte first, framing, DTR + RTS + OUT2, the

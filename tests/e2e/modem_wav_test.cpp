@@ -1,0 +1,65 @@
+// The sound-card modem end to end: COM1 wired to a recording of an RTTY signal made by our own
+// modulator; the program decodes it into the receive window as from a terminal unit.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "baudot_codes.h"
+#include "platform/lines/audio/afsk_modulator.h"
+#include "platform/lines/audio/character_frame.h"
+#include "platform/lines/audio/wav_file.h"
+#include "pty_session.h"
+#include "stentor_binary.h"
+#include "temp_dir.h"
+
+namespace stentor::e2e {
+namespace {
+
+constexpr int kSampleRate = 8000;
+
+// A recording of the bytes as an RTTY signal at 45 baud 5N1.5 with mark 2125 Hz, shift 170 Hz,
+// a second of mark tone before and after.
+void WriteSignal(const std::filesystem::path& path, std::string_view bytes) {
+  AfskModulator modulator(kSampleRate, AfskTones{2125.0, 2295.0}, 0.5);
+  modulator.SetFrame(CharacterFrame{45.0, 5, LineParity::None, 3});
+  WavWriter writer;
+  std::string problem;
+  ASSERT_TRUE(writer.Open(path.string(), kSampleRate, &problem)) << problem;
+  std::vector<float> block(kSampleRate / 10);
+  for (int i = 0; i < 10; ++i) {
+    modulator.Generate(block, true);
+    ASSERT_TRUE(writer.Write(block, &problem)) << problem;
+  }
+  for (char byte : bytes) modulator.Queue(static_cast<std::uint8_t>(byte));
+  while (modulator.Backlog() > 0) {
+    modulator.Generate(block, true);
+    ASSERT_TRUE(writer.Write(block, &problem)) << problem;
+  }
+  for (int i = 0; i < 10; ++i) {
+    modulator.Generate(block, true);
+    ASSERT_TRUE(writer.Write(block, &problem)) << problem;
+  }
+  writer.Close();
+}
+
+TEST(ModemWavTest, ARecordedSignalIsDecodedIntoTheReceiveWindowWithColours) {
+  TempDir dir;
+  baudot::Sender far(31);
+  const std::string bytes = std::string(1, '\x1F') + far.AsFarStation(U"CQ DE QZ1ABC\r\n");
+  WriteSignal(dir.Path() / "in.wav", bytes);
+  dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\n[comport]\r\nport=1\r\ncom1=wav:" +
+               (dir.Path() / "in.wav").string() + "\r\n");
+  PtySession s(StentorOptions(dir.Path()));
+  ASSERT_TRUE(s.WaitForText(1, "Alt-X eXit")) << s.Dump();
+  EXPECT_EQ(s.Text(2, 45, 13), "COM1: 45 BAUD") << "a modem line holds any framing";
+  ASSERT_TRUE(s.WaitForText(4, "CQ DE QZ1ABC", std::chrono::seconds(15))) << s.Dump();
+  const Cell cq = s.CellAt(4, 2);
+  EXPECT_TRUE(cq.foreground == 10 || (cq.foreground == 2 && cq.bold)) << "CQ in light green";
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
+}  // namespace
+}  // namespace stentor::e2e
