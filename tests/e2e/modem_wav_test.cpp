@@ -53,7 +53,7 @@ TEST(ModemWavTest, ARecordedSignalIsDecodedIntoTheReceiveWindowWithColours) {
                (dir.Path() / "in.wav").string() + "\r\n");
   PtySession s(StentorOptions(dir.Path()));
   ASSERT_TRUE(s.WaitForText(1, "Alt-X eXit")) << s.Dump();
-  EXPECT_EQ(s.Text(2, 45, 13), "COM1: 45 BAUD") << "a modem line holds any framing";
+  EXPECT_TRUE(s.WaitForText(2, "COM1: 45 BAUD")) << "a modem line holds any framing\n" << s.Dump();
   ASSERT_TRUE(s.WaitForText(4, "CQ DE QZ1ABC", std::chrono::seconds(15))) << s.Dump();
   const Cell cq = s.CellAt(4, 2);
   EXPECT_TRUE(cq.foreground == 10 || (cq.foreground == 2 && cq.bold)) << "CQ in light green";
