@@ -82,6 +82,24 @@ TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {
   EXPECT_EQ(line->StatusNote(), "");
 }
 
+TEST_F(WavLineTest, ARecordingThatEndsOnItsLastCharacterLosesNone) {
+  const std::string input = folder_.File("cut.wav");
+  SignalShape shape;
+  shape.Silence = 0.0;
+  shape.Lead = 0.0;
+  std::vector<float> signal = MakeSignal(shape, kText);
+  signal.insert(signal.begin(), 4000, 0.0F);
+  WriteWav(input, signal, 8000);
+  auto line = WavLine("wav:" + input);
+  ASSERT_TRUE(line->Open(kBaudot, {}));
+  std::vector<std::uint8_t> got;
+  for (Micros now = 0; now < 10 * kMicrosPerSecond; now += kStep) {
+    line->CatchUp(now);
+    while (auto byte = line->Receive()) got.push_back(*byte);
+  }
+  EXPECT_EQ(got, kText);
+}
+
 TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
   const std::string output = folder_.File("out.wav");
   auto line = WavLine("wav:," + output);

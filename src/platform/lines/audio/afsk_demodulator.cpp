@@ -12,7 +12,7 @@ constexpr double kSamplesPerBit = 32.0;  // at least, in the baseband
 constexpr std::size_t kHistorySamples = 16384;
 constexpr double kLookBackSeconds = 0.8;  // decoded back from where the squelch opens
 // A character's bit windows hold on average at least this times the energy of noise alone.
-constexpr double kCharacterEnergy = 1.8;
+constexpr double kCharacterEnergy = 1.2;
 constexpr double kRetakeOffset = 20.0;  // Hz
 // Where the squelch opens, the signal is taken to begin where bit windows stop holding this
 // times the energy of noise alone, going back.

@@ -21,10 +21,11 @@ constexpr double kBellWidth = 0.5;
 constexpr double kSwapRatio = 1.5;
 // While a signal is there, a pair of tones elsewhere this times stronger is taken instead.
 constexpr double kElsewhereRatio = 3.0;
-constexpr double kNoFloor = 1e-20;     // digital silence: no signal
+constexpr double kNoFloor = 1e-20;  // digital silence: no signal
+constexpr double kReturnSeconds = 10.0;
 constexpr double kFollowRange = 8.0;   // Hz searched either side while a signal is there
 constexpr double kFollowStep = 1.5;    // Hz the offset may move per transform then
-constexpr double kOpenRatio = 2.2;     // on the short average, twice running
+constexpr double kOpenRatio = 1.9;     // on the short average, twice running
 constexpr double kSteadyOffset = 5.0;  // Hz the tones may move between those two
 constexpr double kToneSeen = 1.5;      // each tone's lobe over the floor, to open
 constexpr double kCloseRatio = 1.25;   // on the last transform alone, twice running
@@ -85,14 +86,24 @@ void SpectrumWatch::Analyse() {
   }
   const double range = setup_.SearchRange / binWidth_;
   const double current = offset_ / binWidth_;
+  floor_ = FloorPower();
   if (present_) {
     Follow(current);
+  } else if (Returning()) {
+    offset_ = heldOffset_;
   } else {
     offset_ = Search(-range, range, true) * binWidth_;
   }
   floor_ = FloorPower();
   noisePerSample_ = floor_ / windowPower_;
   UpdatePresence();
+}
+
+bool SpectrumWatch::Returning() const {
+  // A signal that faded out a moment ago comes back where it was, and may come back with one
+  // tone only (the other still faded).
+  return sinceHeld_ < kReturnSeconds * setup_.SampleRate / static_cast<double>(hop_) &&
+         floor_ > kNoFloor && LobePower(fast_, heldOffset_ / binWidth_) >= kOpenRatio * floor_;
 }
 
 void SpectrumWatch::Follow(double currentBins) {
@@ -215,7 +226,7 @@ void SpectrumWatch::UpdatePresence() {
   if (!present_) {
     const bool steady = std::abs(offset_ - previousOffset_) < kSteadyOffset;
     const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
-    const bool both = std::min(mark, space) >= kToneSeen * floor_;
+    const bool both = std::min(mark, space) >= kToneSeen * floor_ || Returning();
     rising_ = signalRatio_ < kOpenRatio || !both ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }
@@ -223,6 +234,12 @@ void SpectrumWatch::UpdatePresence() {
   if (fading_ >= 2) {
     present_ = false;
     fading_ = 0;
+  }
+  if (present_) {
+    heldOffset_ = offset_;
+    sinceHeld_ = 0.0;
+  } else {
+    sinceHeld_ += 1.0;
   }
 }
 

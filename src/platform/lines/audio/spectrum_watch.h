@@ -14,8 +14,9 @@ namespace stentor {
 //   Hz a second) while one is, so that a fading tone cannot pull it a shift away;
 // - the noise floor: the mean power outside the two lobes, within the flat band;
 // - whether a signal is there: the power in the two lobes over what noise alone would put
-//   there: opening on a short average once both tones are seen and hold still, closing when
-//   the last transforms find too little.
+//   there: opening on a short average once both tones are seen and hold still (or, for a
+//   signal that went a moment ago, where it was), closing when the last transforms find too
+//   little.
 class SpectrumWatch {
  public:
   struct Setup {
@@ -43,6 +44,7 @@ class SpectrumWatch {
  private:
   void Analyse();
   void Follow(double currentBins);
+  bool Returning() const;
   void Average(std::vector<float>& spectrum, double weight) const;
   // Mean power per bin in a tone's lobe, weighed towards its centre.
   double ToneLobe(const std::vector<float>& spectrum, double centreBins) const;
@@ -79,6 +81,8 @@ class SpectrumWatch {
   int fading_ = 0;  // transforms running that found too little signal
   int rising_ = 0;  // transforms running that found enough, with the tones where they were
   double previousOffset_ = 0.0;
+  double heldOffset_ = 0.0;  // where the tones were while a signal was last there
+  double sinceHeld_ = 1e9;   // transforms since then
 };
 
 }  // namespace stentor

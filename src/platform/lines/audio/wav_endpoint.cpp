@@ -7,6 +7,8 @@
 namespace stentor {
 namespace {
 
+constexpr double kFlushSeconds = 1.0;
+
 std::int64_t SamplesIn(Micros elapsed, double rate) {
   return static_cast<std::int64_t>(
       std::floor(static_cast<double>(elapsed) * rate / static_cast<double>(kMicrosPerSecond)));
@@ -68,7 +70,11 @@ bool WavEndpoint::Receive(Micros now, std::vector<float>& samples, std::string*)
   const std::size_t got = reader_.Read(std::span(samples).subspan(from));
   samples.resize(from + got);
   received_ += due;
-  if (got < static_cast<std::size_t>(due)) reader_.Close();  // the end: quiet from now on
+  if (got < static_cast<std::size_t>(due)) {
+    // The end: a second of silence lets the last characters out, then the line is quiet.
+    samples.resize(samples.size() + static_cast<std::size_t>(kFlushSeconds * sampleRate_), 0.0F);
+    reader_.Close();
+  }
   return true;
 }
 
