@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,45 @@ TEST(ModemWavTest, ARecordedSignalIsDecodedIntoTheReceiveWindowWithColours) {
   EXPECT_TRUE(cq.foreground == 10 || (cq.foreground == 2 && cq.bold)) << "CQ in light green";
   s.Send(keys::Alt('x'));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
+// What minimodem, an independent RTTY modem, decodes from a recording; nothing when it is not
+// installed.
+std::optional<std::string> MinimodemDecodes(const std::filesystem::path& wav) {
+  if (std::system("command -v minimodem >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::string command =
+      "minimodem --rx rtty -q -M 2125 -S 2295 -f '" + wav.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  ::pclose(pipe);
+  return text;
+}
+
+TEST(ModemWavTest, TypedTextSentWithF10IsRecordedAsAfskThatMinimodemDecodes) {
+  TempDir dir;
+  const std::filesystem::path out = dir.Path() / "out.wav";
+  dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\n[comport]\r\nport=1\r\ncom1=wav:," + out.string() +
+               "\r\n");
+  PtySession s(StentorOptions(dir.Path()));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor() == Position{21, 2}; })) << s.Dump();
+  s.Send("ryry de qz7xt");
+  s.Send(keys::kEnter);
+  ASSERT_TRUE(s.WaitForText(21, "ryry de qz7xt")) << s.Dump();
+  s.Send(keys::F(10));
+  // Sent when the on-line window shows the line end: the cursor moves to its second row.
+  ASSERT_TRUE(s.WaitForText(17, "RYRY DE QZ7XT", std::chrono::seconds(10))) << s.Dump();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor().row == 18; }, std::chrono::seconds(5)))
+      << s.Dump();
+  s.Send(keys::F(10));
+  ASSERT_TRUE(s.WaitForText(21, "              ", std::chrono::seconds(5))) << s.Dump();
+  s.Send(keys::Alt('x'));
+  ASSERT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  const auto decoded = MinimodemDecodes(out);
+  if (!decoded) GTEST_SKIP() << "minimodem is not installed";
+  EXPECT_NE(decoded->find("RYRY DE QZ7XT"), std::string::npos) << *decoded;
 }
 
 }  // namespace
