@@ -9,7 +9,7 @@
 #include "config/com_wiring_reader.h"
 #include "config/ini_file.h"
 #include "config/load_configuration.h"
-#include "config/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 

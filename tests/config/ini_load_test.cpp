@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "config/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/dos.h"
 
 namespace stentor {

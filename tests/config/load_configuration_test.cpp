@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/pc.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/pc.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "serial/recording_uart.h"
