@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "modem/minimodem_baudot.h"
+#include "modem/modem_signal.h"
 #include "modem_bench_process.h"
 #include "modem_bench_score.h"
 #include "modem_bench_signal.h"
@@ -97,7 +100,7 @@ Decoded DecodeOurs(const std::string& path) {
     const std::vector<std::uint8_t> some = demodulator.TakeBytes();
     codes.insert(codes.end(), some.begin(), some.end());
   }
-  decoded.Text = BaudotDecode(codes);
+  decoded.Text = testing::MinimodemDecode(codes);
   decoded.CpuSeconds = CpuNow() - start;
   return decoded;
 }
@@ -147,7 +150,12 @@ void Row(const Condition& condition, double snr, const std::vector<float>& ours,
   const auto pad = static_cast<std::size_t>(kPadSeconds * kRate);
   for (int s = 0; s < 2; ++s) {
     std::vector<float> x = Pad(*signals[s], pad, pad);
-    if (condition.Fading) FadeUpperTone(x, kRate, 2210.0, 8.0);
+    if (condition.Fading) {
+      // The upper tone fades to nothing and back every 8 s.
+      testing::FadeUpperTone(x, kRate, 2210.0, [](double t) {
+        return 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * t / 8.0);
+      });
+    }
     const auto seed = static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) +
                                                  10000 * static_cast<int>(condition.Offset));
     AddNoise(x, power, snr, kRate, seed);
@@ -184,8 +192,9 @@ void Row(const Condition& condition, double snr, const std::vector<float>& ours,
 
 void Table(const Condition& condition, double from, double to, const std::string& text,
            const std::filesystem::path& folder) {
-  const std::vector<float> ours = Modulate(
-      BaudotEncode(text), kRate, TonesFor(2125.0 + condition.Offset, 170.0, false), kLevel, 0.3);
+  const std::vector<float> ours =
+      Modulate(testing::MinimodemEncode(text), kRate,
+               TonesFor(2125.0 + condition.Offset, 170.0, false), kLevel, 0.3);
   const double power = Power(ours);
   const std::vector<float> theirs =
       MinimodemSignal(text, condition.Offset, (folder / "theirs.wav").string(), power);

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "platform/lines/audio/afsk_modulator.h"
-#include "platform/lines/audio/lowpass_design.h"
 
 namespace stentor::bench {
 
@@ -45,25 +44,6 @@ void AddNoise(std::vector<float>& samples, double signalPower, double snrDb, dou
   std::mt19937_64 generator(seed);
   std::normal_distribution<double> noise(0.0, std::sqrt(variance));
   for (float& s : samples) s = static_cast<float>(s + noise(generator));
-}
-
-void FadeUpperTone(std::vector<float>& samples, double sampleRate, double split,
-                   double periodSeconds) {
-  const std::vector<float> lowpass = DesignLowpass(sampleRate, split - 60.0, split + 60.0);
-  const std::size_t half = lowpass.size() / 2;
-  std::vector<float> out(samples.size());
-  for (std::size_t n = 0; n < samples.size(); ++n) {
-    double low = 0.0;
-    for (std::size_t k = 0; k < lowpass.size(); ++k) {
-      const std::size_t i = n + half - k;
-      if (i < samples.size()) low += lowpass[k] * samples[i];
-    }
-    const double high = samples[n] - low;
-    const double t = static_cast<double>(n) / sampleRate;
-    const double gain = 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * t / periodSeconds);
-    out[n] = static_cast<float>(low + gain * high);
-  }
-  samples.swap(out);
 }
 
 }  // namespace stentor::bench

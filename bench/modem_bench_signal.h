@@ -20,9 +20,4 @@ std::vector<float> Pad(std::span<const float> signal, std::size_t before, std::s
 // 3000 Hz band.
 void AddNoise(std::vector<float>& samples, double signalPower, double snrDb, double sampleRate,
               std::uint64_t seed);
-// Selective fading of the upper tone: everything above `split` Hz goes through a gain that
-// falls from 1 to 0 and back every `periodSeconds`.
-void FadeUpperTone(std::vector<float>& samples, double sampleRate, double split,
-                   double periodSeconds);
-
 }  // namespace stentor::bench

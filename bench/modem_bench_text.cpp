@@ -5,20 +5,6 @@
 namespace stentor::bench {
 namespace {
 
-constexpr std::uint8_t kLf = 2;
-constexpr std::uint8_t kCr = 8;
-constexpr std::uint8_t kFigs = 27;
-constexpr std::uint8_t kLtrs = 31;
-constexpr std::uint8_t kSpace = 4;
-
-// Codes 0 to 31; '\0' where the shift has no character both decoders share.
-constexpr std::array<char, 32> kLetters{'\0', 'E', '\n', 'A', ' ', 'S',  'I', 'U', '\r', 'D', 'R',
-                                        'J',  'N', 'F',  'C', 'K', 'T',  'Z', 'L', 'W',  'H', 'Y',
-                                        'P',  'Q', 'O',  'B', 'G', '\0', 'M', 'X', 'V',  '\0'};
-constexpr std::array<char, 32> kFigures{
-    '\0', '3',  '\n', '-', ' ',  '\0', '8', '7', '\r', '\0', '4',  '\0', ',', '\0', ':',  '(',
-    '5',  '\0', ')',  '2', '\0', '6',  '0', '1', '9',  '?',  '\0', '\0', '.', '/',  '\0', '\0'};
-
 constexpr std::array<std::string_view, 24> kLines{
     "CQ CQ CQ DE QZ7XT QZ7XT QZ7XT PSE K",
     "QZ7XT DE QZ1ABC QZ1ABC K",
@@ -45,13 +31,6 @@ constexpr std::array<std::string_view, 24> kLines{
     "K1LRT DE EA8/QZ5MM TNX BOB 599 HR. WX 24 C SUNNY, 3 EL YAGI AT 12 M",
     "FB 73 ES CU AGN ON 7040 OR 3590 KHZ. K1LRT DE EA8/QZ5MM SK"};
 
-int CodeOf(const std::array<char, 32>& table, char c) {
-  for (std::size_t code = 0; code < table.size(); ++code) {
-    if (table[code] == c) return static_cast<int>(code);
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::string ContactText(std::size_t characters) {
@@ -59,48 +38,6 @@ std::string ContactText(std::size_t characters) {
   for (std::size_t line = 0; text.size() < characters; ++line) {
     text += kLines[line % kLines.size()];
     text += '\n';
-  }
-  return text;
-}
-
-std::vector<std::uint8_t> BaudotEncode(std::string_view text) {
-  std::vector<std::uint8_t> codes{kLtrs};
-  bool figures = false;
-  bool known = true;  // whether the receiver's shift is known (not after a space)
-  for (const char c : text) {
-    if (c == '\n') {
-      codes.push_back(kCr);
-      codes.push_back(kLf);
-      continue;
-    }
-    const int letter = CodeOf(kLetters, c);
-    const int figure = CodeOf(kFigures, c);
-    if (c == ' ') {
-      codes.push_back(static_cast<std::uint8_t>(letter));
-      known = false;
-    } else if (letter > 0) {
-      if (figures || !known) codes.push_back(kLtrs);
-      figures = false;
-      known = true;
-      codes.push_back(static_cast<std::uint8_t>(letter));
-    } else if (figure > 0) {
-      if (!figures || !known) codes.push_back(kFigs);
-      figures = true;
-      known = true;
-      codes.push_back(static_cast<std::uint8_t>(figure));
-    }
-  }
-  return codes;
-}
-
-std::string BaudotDecode(const std::vector<std::uint8_t>& codes) {
-  std::string text;
-  bool figures = false;
-  for (const std::uint8_t code : codes) {
-    if (code == kFigs) figures = true;
-    if (code == kLtrs || (code & 0x1F) == kSpace) figures = false;
-    const char c = (figures ? kFigures : kLetters)[code & 0x1F];
-    if (c != '\0' && c != '\r') text += c;
   }
   return text;
 }
