@@ -9,17 +9,17 @@
 #include <string>
 
 #include "modem/minimodem_baudot.h"
-#include "modem/modem_files.h"
 #include "platform/lines/audio/afsk_demodulator.h"
 #include "platform/lines/audio/afsk_modulator.h"
 #include "platform/lines/audio/wav_file.h"
+#include "support/scratch_dir.h"
 
 namespace stentor {
 namespace {
 
 using testing::MinimodemDecode;
 using testing::MinimodemEncode;
-using testing::TempFolder;
+using testing::ScratchDir;
 
 const std::string kContact = "CQ CQ DE QZ7XT QZ7XT K\nQZ7XT DE DL2KQ UR RST 599 599 BK\n";
 
@@ -46,7 +46,7 @@ std::string WithoutCr(std::string text) {
 
 TEST(ModemInterop, MinimodemDecodesOurTransmission) {
   if (!HaveMinimodem()) GTEST_SKIP() << "minimodem is not installed";
-  TempFolder folder;
+  ScratchDir folder;
   const std::string file = folder.File("ours.wav");
   AfskModulator modulator(8000.0, TonesFor(2125.0, 170.0, false), 0.5);
   modulator.SetFrame(CharacterFrame{});
@@ -70,7 +70,7 @@ TEST(ModemInterop, MinimodemDecodesOurTransmission) {
 
 TEST(ModemInterop, WeDecodeMinimodemsTransmission) {
   if (!HaveMinimodem()) GTEST_SKIP() << "minimodem is not installed";
-  TempFolder folder;
+  ScratchDir folder;
   const std::string file = folder.File("theirs.wav");
   RunCommand("printf '%s' '" + kContact + "' | minimodem --tx rtty -M 2125 -S 2295 -R 11025 -f " +
              file + " 2>/dev/null");

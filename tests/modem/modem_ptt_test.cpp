@@ -3,14 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "modem/modem_files.h"
 #include "platform/lines/audio/make_modem_line.h"
 #include "platform/lines/audio/modem_line.h"
+#include "support/scratch_dir.h"
 
 namespace stentor {
 namespace {
 
-using testing::TempFolder;
+using testing::ScratchDir;
 
 constexpr LineSettings kBaudot{
     .Divisor = 2534, .DataBits = 5, .Parity = LineParity::None, .LongStop = true};
@@ -38,7 +38,7 @@ class PttLineTest : public ::testing::Test {
     return MakeModemLine("wav:," + folder_.File("out.wav"), settings, &error);
   }
 
-  TempFolder folder_;
+  ScratchDir folder_;
 };
 
 struct AbsentPtt {

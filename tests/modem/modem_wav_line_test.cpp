@@ -2,19 +2,19 @@
 
 #include <fstream>
 
-#include "modem/modem_files.h"
 #include "modem/modem_signal.h"
 #include "platform/lines/audio/afsk_demodulator.h"
 #include "platform/lines/audio/make_modem_line.h"
 #include "platform/lines/audio/modem_line.h"
 #include "platform/lines/audio/wav_file.h"
+#include "support/scratch_dir.h"
 
 namespace stentor {
 namespace {
 
 using testing::MakeSignal;
+using testing::ScratchDir;
 using testing::SignalShape;
-using testing::TempFolder;
 
 // 45.45 baud, 5 data bits, 1.5 stop bits: the UART as the program sets it at start-up.
 constexpr LineSettings kBaudot{
@@ -52,7 +52,7 @@ std::unique_ptr<Line> WavLine(const std::string& wiring, const ModemSettings& se
 
 class WavLineTest : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  ScratchDir folder_;
 };
 
 TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {

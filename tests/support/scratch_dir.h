@@ -27,6 +27,8 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
+  // The path of a file in it, as a string.
+  std::string File(std::string_view name) const { return (path_ / std::string(name)).string(); }
 
   // Writes the bytes as they are (no line-end conversion) to the named file.
   void Write(std::string_view name, std::string_view bytes) const {
