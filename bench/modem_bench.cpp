@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/wav_file.h"
+#include "modem/afsk_demodulator.h"
 #include "modem/minimodem_baudot.h"
 #include "modem/modem_signal.h"
 #include "modem_bench_process.h"
 #include "modem_bench_score.h"
 #include "modem_bench_signal.h"
 #include "modem_bench_text.h"
-#include "platform/lines/audio/afsk_demodulator.h"
-#include "platform/lines/audio/wav_file.h"
 
 namespace stentor::bench {
 namespace {

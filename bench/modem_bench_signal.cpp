@@ -4,7 +4,7 @@
 #include <numbers>
 #include <random>
 
-#include "platform/lines/audio/afsk_modulator.h"
+#include "modem/afsk_modulator.h"
 
 namespace stentor::bench {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/lines/audio/afsk_tones.h"
-#include "platform/lines/audio/character_frame.h"
+#include "modem/afsk_tones.h"
+#include "modem/character_frame.h"
 
 namespace stentor::bench {
 

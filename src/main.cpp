@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "audio/make_modem_line.h"
 #include "config/com_wiring_reader.h"
 #include "config/ini_file.h"
+#include "config/modem_settings_reader.h"
 #include "platform/clock.h"
 #include "platform/com_ports.h"
 #include "platform/pc.h"
@@ -27,11 +29,17 @@ constexpr std::string_view kHelp =
     "      Ctrl-F1..F6 speed, Alt-F1..F5 macros, Del clear, Alt-X exit.\n"
     "See the README or stentor(1) for the configuration keys.\n";
 
-// The COM wiring, read from the configuration before the program starts; none without it.
-stentor::ComWiring ReadWiring(stentor::Dos& dos) {
+// What the COM ports are wired to, and the [modem] settings a sound-card modem line runs with.
+struct Wiring {
+  stentor::ComWiring Ports;
+  stentor::ModemSettings Modem;
+};
+
+// The wiring, read from the configuration before the program starts; none without it.
+Wiring ReadWiring(stentor::Dos& dos) {
   stentor::IniFile ini(dos);
   if (!ini.Open("stentor.INI")) return {};
-  return stentor::ReadComWiring(ini);
+  return {stentor::ReadComWiring(ini), stentor::ReadModemSettings(ini)};
 }
 
 // A configuration written with Linux line ends (LF only) reads as one long line, since DOS
@@ -50,13 +58,16 @@ void WarnOfLinuxLineEnds(const stentor::Dos& dos, stentor::ScreenHost& screen) {
 int RunProgram() {
   stentor::SystemClock clock;
   stentor::Pc pc(clock, std::filesystem::current_path());
-  stentor::ComWiring wiring;
+  Wiring wiring;
   try {
     wiring = ReadWiring(pc.DosServices());
   } catch (const stentor::ProgramEnd&) {
     // A configuration that cannot be read is reported by the program's own start-up.
   }
-  const auto ports = stentor::ComPorts::Wire(pc, wiring);
+  const auto ports = stentor::ComPorts::Wire(pc, wiring.Ports, [&wiring](std::string_view line) {
+    std::string error;
+    return stentor::MakeModemLine(line, wiring.Modem, &error);
+  });
   std::unique_ptr<stentor::Terminal> terminal;
   try {
     terminal = stentor::Terminal::Open(pc);

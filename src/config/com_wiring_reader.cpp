@@ -19,8 +19,6 @@ ComWiring ReadComWiring(const IniFile& ini) {
     const bool loopback = UpperAscii(value) == UpperAscii(CountedString(kLoopback));
     wiring.Lines[port] = loopback ? std::string(kLoopback) : value.Str();
   }
-  wiring.Modem = ParseModemSettings(
-      [&ini](std::string_view key) { return ini.ReadString("modem", CountedString(key)).Str(); });
   return wiring;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/com_ports.h"
 
-#include "platform/lines/audio/make_modem_line.h"
 #include "platform/lines/loopback_line.h"
 #include "platform/lines/serial_device_line.h"
 #include "platform/pc.h"
@@ -10,11 +9,10 @@ namespace {
 
 constexpr std::string_view kLoopback = "loopback";
 
-std::unique_ptr<Line> MakeLine(const std::string& wiring, const ModemSettings& modem, int index) {
+std::unique_ptr<Line> MakeLine(const std::string& wiring, const LineMaker& makeOther, int index) {
   if (wiring == kLoopback) return std::make_unique<LoopbackLine>();
-  if (IsModemWiring(wiring)) {
-    std::string error;
-    return MakeModemLine(wiring, modem, &error);
+  if (makeOther && !wiring.empty()) {
+    if (std::unique_ptr<Line> line = makeOther(wiring)) return line;
   }
   if (wiring.empty())
     return std::make_unique<SerialDeviceLine>("/dev/ttyS" + std::to_string(index));
@@ -27,13 +25,14 @@ bool ValidIndex(int index) {
 
 }  // namespace
 
-std::shared_ptr<ComPorts> ComPorts::Wire(Pc& pc, const ComWiring& wiring) {
+std::shared_ptr<ComPorts> ComPorts::Wire(Pc& pc, const ComWiring& wiring,
+                                         const LineMaker& makeOther) {
   std::shared_ptr<ComPorts> ports(new ComPorts());
   for (int i = 0; i < kCount; ++i) {
     const auto slot = static_cast<std::size_t>(i);
     const Card& card = kCards[slot];
     ports->uarts_[slot] =
-        std::make_unique<Uart8250>(pc, card.Irq, MakeLine(wiring.Lines[slot], wiring.Modem, i));
+        std::make_unique<Uart8250>(pc, card.Irq, MakeLine(wiring.Lines[slot], makeOther, i));
     Uart8250& uart = *ports->uarts_[slot];
     const bool usable = uart.AttachedLine().Usable();
     pc.SetBiosWord(static_cast<std::uint16_t>(Pc::kBiosComTable + 2 * i), usable ? card.Base : 0);

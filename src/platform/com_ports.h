@@ -30,7 +30,9 @@ class ComPorts {
 
   // Builds the cards on the PC and fills the BIOS COM table. The PC keeps the ports alive
   // (AdoptDevice) for as long as itself; the pointer returned is for reading their notes.
-  static std::shared_ptr<ComPorts> Wire(Pc& pc, const ComWiring& wiring);
+  // makeOther, when given, is asked first for each wiring other than the loopback plug.
+  static std::shared_ptr<ComPorts> Wire(Pc& pc, const ComWiring& wiring,
+                                        const LineMaker& makeOther = {});
 
   // For the status row, after the port's name: "" when the port is fine.
   std::string StatusNote(int index) const;

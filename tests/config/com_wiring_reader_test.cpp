@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/modem_settings_reader.h"
 #include "platform/dos.h"
 
 namespace stentor {
@@ -55,18 +56,25 @@ TEST(ReadComWiring, ReadsTheFourPortsFromTheComportSection) {
 namespace stentor {
 namespace {
 
-TEST(ModemSettingsFromTheFileTest, TheModemSectionReachesTheWiring) {
-  const ComWiring plain = WiringOf({"[comport]", "com1=audio"});
-  EXPECT_EQ(plain.Lines[0], "audio");
-  EXPECT_EQ(plain.Modem.Mark, 2125.0);
-  EXPECT_TRUE(plain.Modem.Problem.empty());
-  const ComWiring tuned =
-      WiringOf({"[comport]", "com1=wav:in.wav", "[modem]", "mark=1275", "shift=200", "reverse=on"});
-  EXPECT_EQ(tuned.Modem.Mark, 1275.0);
-  EXPECT_EQ(tuned.Modem.Shift, 200.0);
-  EXPECT_TRUE(tuned.Modem.Reverse);
-  const ComWiring bad = WiringOf({"[modem]", "shift=wide"});
-  EXPECT_NE(bad.Modem.Problem.find("shift"), std::string::npos) << bad.Modem.Problem;
+ModemSettings ModemOf(const std::vector<std::string>& lines) {
+  Dos dos("/nonexistent");
+  IniFile ini(dos);
+  for (const std::string& line : lines) ini.Lines().AddLine(CountedString(line));
+  return ReadModemSettings(ini);
+}
+
+TEST(ModemSettingsFromTheFileTest, TheModemSectionIsReadBesideTheWiring) {
+  EXPECT_EQ(WiringOf({"[comport]", "com1=audio"}).Lines[0], "audio");
+  const ModemSettings plain = ModemOf({"[comport]", "com1=audio"});
+  EXPECT_EQ(plain.Mark, 2125.0);
+  EXPECT_TRUE(plain.Problem.empty());
+  const ModemSettings tuned =
+      ModemOf({"[comport]", "com1=wav:in.wav", "[modem]", "mark=1275", "shift=200", "reverse=on"});
+  EXPECT_EQ(tuned.Mark, 1275.0);
+  EXPECT_EQ(tuned.Shift, 200.0);
+  EXPECT_TRUE(tuned.Reverse);
+  const ModemSettings bad = ModemOf({"[modem]", "shift=wide"});
+  EXPECT_NE(bad.Problem.find("shift"), std::string::npos) << bad.Problem;
 }
 
 }  // namespace

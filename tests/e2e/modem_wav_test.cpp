@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/wav_file.h"
 #include "baudot_codes.h"
-#include "platform/lines/audio/afsk_modulator.h"
-#include "platform/lines/audio/character_frame.h"
-#include "platform/lines/audio/wav_file.h"
+#include "modem/afsk_modulator.h"
+#include "modem/character_frame.h"
 #include "pty_session.h"
 #include "stentor_binary.h"
 #include "temp_dir.h"
@@ -26,7 +26,7 @@ constexpr int kSampleRate = 8000;
 // a second of mark tone before and after.
 void WriteSignal(const std::filesystem::path& path, std::string_view bytes) {
   AfskModulator modulator(kSampleRate, AfskTones{2125.0, 2295.0}, 0.5);
-  modulator.SetFrame(CharacterFrame{45.0, 5, LineParity::None, 3});
+  modulator.SetFrame(CharacterFrame{45.0, 5, FrameParity::None, 3});
   WavWriter writer;
   std::string problem;
   ASSERT_TRUE(writer.Open(path.string(), kSampleRate, &problem)) << problem;

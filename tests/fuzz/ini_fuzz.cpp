@@ -17,6 +17,7 @@
 
 #include "config/com_wiring_reader.h"
 #include "config/ini_file.h"
+#include "config/modem_settings_reader.h"
 #include "config/text_functions.h"
 #include "platform/dos.h"
 
@@ -153,6 +154,8 @@ void Exercise(const IniFile& ini, const std::uint8_t* data, std::size_t size) {
     Require(port.size() <= 255, "wiring value too long");
     Require(port.empty() || (port.front() != ' ' && port.back() != ' '), "wiring untrimmed");
   }
+  const ModemSettings modem = ReadModemSettings(ini);
+  Require(modem.Mark > 0 && modem.Shift > 0, "modem tones out of range");
 }
 
 }  // namespace

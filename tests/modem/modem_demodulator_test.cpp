@@ -4,8 +4,8 @@
 #include <numbers>
 #include <string>
 
+#include "modem/afsk_demodulator.h"
 #include "modem/modem_signal.h"
-#include "platform/lines/audio/afsk_demodulator.h"
 
 namespace stentor {
 namespace {
@@ -16,9 +16,9 @@ using testing::MakeSignal;
 using testing::SignalShape;
 
 constexpr CharacterFrame kBaudot{
-    .Baud = 45.45, .DataBits = 5, .Parity = LineParity::None, .StopHalves = 3};
+    .Baud = 45.45, .DataBits = 5, .Parity = FrameParity::None, .StopHalves = 3};
 constexpr CharacterFrame kAscii{
-    .Baud = 100.0, .DataBits = 8, .Parity = LineParity::None, .StopHalves = 2};
+    .Baud = 100.0, .DataBits = 8, .Parity = FrameParity::None, .StopHalves = 2};
 
 // "CQ CQ DE QZ7XT 599 73" in 5-bit codes, shifts included.
 const std::vector<std::uint8_t> kBaudotText{31, 14, 23, 4, 14, 23, 4,  9,  1, 4, 23, 17, 27, 7,
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"HundredHzLow", 8000.0, kBaudot, -100.0, 0.0, false, false},
         DecodeCase{"UpperToneFading", 8000.0, kBaudot, 0.0, 0.0, true, false},
         DecodeCase{"Reversed", 8000.0, kBaudot, 0.0, 0.0, false, true},
-        DecodeCase{"Baud50", 8000.0, {50.0, 5, LineParity::None, 3}, 0.0, 0.0, false, false},
-        DecodeCase{"Baud75", 16000.0, {75.0, 5, LineParity::None, 3}, 0.0, 3.0, false, false},
+        DecodeCase{"Baud50", 8000.0, {50.0, 5, FrameParity::None, 3}, 0.0, 0.0, false, false},
+        DecodeCase{"Baud75", 16000.0, {75.0, 5, FrameParity::None, 3}, 0.0, 3.0, false, false},
         DecodeCase{"Ascii100", 8000.0, kAscii, 0.0, 5.0, false, false}),
     [](const auto& param) { return std::string(param.param.Name); });
 

@@ -3,42 +3,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "modem/afsk_modulator.h"
+#include "modem/character_frame.h"
 #include "modem/modem_signal.h"
-#include "platform/lines/audio/afsk_modulator.h"
-#include "platform/lines/audio/character_frame.h"
 
 namespace stentor {
 namespace {
 
 using testing::ToneEnergy;
-
-struct FrameCase {
-  LineSettings Settings;
-  double Bits;      // character length in bits
-  bool ParityMark;  // the parity bit of 0x01
-};
-
-TEST(CharacterFrame, FollowsTheUartsFraming) {
-  const FrameCase cases[] = {
-      {{.Divisor = 2534, .DataBits = 5, .Parity = LineParity::None, .LongStop = true}, 7.5, false},
-      {{.Divisor = 384, .DataBits = 8, .Parity = LineParity::None, .LongStop = false}, 10.0, false},
-      {{.Divisor = 12, .DataBits = 7, .Parity = LineParity::Even, .LongStop = true}, 11.0, true},
-      {{.Divisor = 12, .DataBits = 7, .Parity = LineParity::Odd, .LongStop = false}, 10.0, false},
-      {{.Divisor = 12, .DataBits = 5, .Parity = LineParity::None, .LongStop = false}, 7.0, false},
-  };
-  for (const FrameCase& c : cases) {
-    const CharacterFrame frame = FrameFor(c.Settings);
-    EXPECT_DOUBLE_EQ(frame.LengthInBits(), c.Bits) << FramingText(c.Settings);
-    EXPECT_NEAR(frame.Baud, 115200.0 / c.Settings.Divisor, 1e-9);
-    EXPECT_FALSE(FrameBitIsMark(frame, 0xFF, 0)) << "start bit";
-    EXPECT_TRUE(FrameBitIsMark(frame, 0x01, 1)) << "lowest data bit first";
-    EXPECT_FALSE(FrameBitIsMark(frame, 0x01, 2));
-    if (frame.Parity != LineParity::None) {
-      EXPECT_EQ(FrameBitIsMark(frame, 0x01, frame.DataBits + 1), c.ParityMark);
-    }
-    EXPECT_TRUE(FrameBitIsMark(frame, 0x00, frame.LeadingBits())) << "stop bit";
-  }
-}
 
 class ModulatorTest : public ::testing::Test {
  protected:
@@ -63,7 +35,7 @@ class ModulatorTest : public ::testing::Test {
 TEST_F(ModulatorTest, SendsEachFrameBitAtItsTone) {
   AfskModulator modulator(kRate, kTones, 0.5);
   const CharacterFrame frame{
-      .Baud = 45.45, .DataBits = 5, .Parity = LineParity::None, .StopHalves = 3};
+      .Baud = 45.45, .DataBits = 5, .Parity = FrameParity::None, .StopHalves = 3};
   modulator.SetFrame(frame);
   modulator.Queue(0x15);  // 10101: bits 1, 3, 5 mark
   modulator.Queue(0x0A);  // 01010
@@ -80,7 +52,7 @@ TEST_F(ModulatorTest, SendsEachFrameBitAtItsTone) {
 
 TEST_F(ModulatorTest, PhaseRunsOnAcrossBitEdges) {
   AfskModulator modulator(kRate, kTones, 1.0);
-  modulator.SetFrame({.Baud = 45.45, .DataBits = 5, .Parity = LineParity::None, .StopHalves = 3});
+  modulator.SetFrame({.Baud = 45.45, .DataBits = 5, .Parity = FrameParity::None, .StopHalves = 3});
   for (std::uint8_t byte = 0; byte < 32; ++byte) modulator.Queue(byte);
   std::vector<float> out(60'000);
   modulator.Generate(out, true);
@@ -94,7 +66,7 @@ TEST_F(ModulatorTest, PhaseRunsOnAcrossBitEdges) {
 TEST_F(ModulatorTest, CharactersFollowWithoutDrift) {
   // 8N1 at 300 baud: 1000 characters take exactly 10000 bit times, to the sample.
   AfskModulator modulator(kRate, kTones, 0.5);
-  modulator.SetFrame({.Baud = 300.0, .DataBits = 8, .Parity = LineParity::None, .StopHalves = 2});
+  modulator.SetFrame({.Baud = 300.0, .DataBits = 8, .Parity = FrameParity::None, .StopHalves = 2});
   for (int i = 0; i < 1000; ++i) modulator.Queue(0x55);
   std::size_t samples = 0;
   std::vector<float> block(1);
@@ -107,7 +79,7 @@ TEST_F(ModulatorTest, CharactersFollowWithoutDrift) {
 
 TEST_F(ModulatorTest, MarkWhileKeyedSilenceAfterTheLastCharacterWhenNot) {
   AfskModulator modulator(kRate, kTones, 0.5);
-  modulator.SetFrame({.Baud = 45.45, .DataBits = 5, .Parity = LineParity::None, .StopHalves = 3});
+  modulator.SetFrame({.Baud = 45.45, .DataBits = 5, .Parity = FrameParity::None, .StopHalves = 3});
   std::vector<float> idle(800);
   modulator.Generate(idle, true);
   EXPECT_GT(ToneEnergy(idle, 0, 800, kTones.Mark, kRate),

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/lines/audio/afsk_modulator.h"
-#include "platform/lines/audio/lowpass_design.h"
+#include "modem/afsk_modulator.h"
+#include "modem/lowpass_design.h"
 
 namespace stentor::testing {
 

@@ -1,0 +1,106 @@
+#include "audio/hamlib_ptt.h"
+
+#include <hamlib/rig.h>
+
+#include <string>
+
+namespace stentor {
+namespace {
+
+RIG* AsRig(void* rig) {
+  return static_cast<RIG*>(rig);
+}
+
+void Quieten() {
+  rig_set_debug(RIG_DEBUG_NONE);
+}
+
+// Hamlib's text for an error, without the log lines it puts before it.
+std::string Reason(int code) {
+  std::string text = rigerror(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::size_t lineStart = text.rfind('\n');
+  return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+}
+
+}  // namespace
+
+HamlibPtt::HamlibPtt(const PttWiring& wiring) : wiring_(wiring) {}
+
+HamlibPtt::~HamlibPtt() {
+  Close();
+}
+
+int HamlibPtt::Model() const {
+  return wiring_.Via == PttWiring::Kind::Rigctld ? RIG_MODEL_NETRIGCTL : wiring_.RigModel;
+}
+
+std::string HamlibPtt::Port() const {
+  if (wiring_.Via == PttWiring::Kind::Rigctld) {
+    return wiring_.Host + ":" + std::to_string(wiring_.Port);
+  }
+  return wiring_.RigPort;
+}
+
+std::string HamlibPtt::Name() const {
+  if (wiring_.Via == PttWiring::Kind::Rigctld) return "rigctld at " + Port();
+  return "hamlib rig " + std::to_string(wiring_.RigModel) + " on " + Port();
+}
+
+bool HamlibPtt::Usable(std::string* problem) {
+  Quieten();
+  rig_load_all_backends();
+  if (rig_get_caps(static_cast<rig_model_t>(Model())) == nullptr) {
+    *problem = "hamlib knows no rig model " + std::to_string(Model());
+    return false;
+  }
+  return true;
+}
+
+bool HamlibPtt::Open(std::string* problem) {
+  if (rig_ != nullptr) return true;
+  if (!Usable(problem)) return false;
+  RIG* rig = rig_init(static_cast<rig_model_t>(Model()));
+  if (rig == nullptr) {
+    *problem = Name() + ": hamlib could not set up the rig";
+    return false;
+  }
+  rig_set_conf(rig, rig_token_lookup(rig, "rig_pathname"), Port().c_str());
+  // PTT by command to the rig (CAT), also for a rig whose description names no PTT.
+  if (rig->caps->ptt_type == RIG_PTT_NONE) {
+    rig_set_conf(rig, rig_token_lookup(rig, "ptt_type"), "RIG");
+  }
+  if (wiring_.RigBaud > 0) {
+    rig_set_conf(rig, rig_token_lookup(rig, "serial_speed"),
+                 std::to_string(wiring_.RigBaud).c_str());
+  }
+  if (const int code = rig_open(rig); code != RIG_OK) {
+    *problem = Name() + ": " + Reason(code);
+    rig_cleanup(rig);
+    return false;
+  }
+  rig_ = rig;
+  std::string ignored;
+  Set(false, &ignored);
+  return true;
+}
+
+void HamlibPtt::Close() {
+  if (rig_ == nullptr) return;
+  rig_set_ptt(AsRig(rig_), RIG_VFO_CURR, RIG_PTT_OFF);
+  rig_close(AsRig(rig_));
+  rig_cleanup(AsRig(rig_));
+  rig_ = nullptr;
+}
+
+bool HamlibPtt::Set(bool keyed, std::string* problem) {
+  if (rig_ == nullptr) return !keyed;
+  const int code = rig_set_ptt(AsRig(rig_), RIG_VFO_CURR, keyed ? RIG_PTT_ON : RIG_PTT_OFF);
+  if (code != RIG_OK) {
+    *problem = Name() + ": " + Reason(code);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stentor

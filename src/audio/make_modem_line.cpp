@@ -1,0 +1,63 @@
+#include "audio/make_modem_line.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "audio/modem_line.h"
+#include "audio/sound_device_endpoint.h"
+#include "audio/wav_endpoint.h"
+
+namespace stentor {
+namespace {
+
+constexpr std::string_view kAudio = "audio";
+constexpr std::string_view kWav = "wav:";
+
+bool StartsWithAnyCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+bool IsAudio(std::string_view wiring) {
+  return StartsWithAnyCase(wiring, kAudio) &&
+         (wiring.size() == kAudio.size() || wiring[kAudio.size()] == ':');
+}
+
+std::unique_ptr<AudioEndpoint> MakeEndpoint(std::string_view wiring, std::string* problem) {
+  if (IsAudio(wiring)) {
+    const std::string_view name =
+        wiring.size() > kAudio.size() ? wiring.substr(kAudio.size() + 1) : std::string_view{};
+    return std::make_unique<SoundDeviceEndpoint>(std::string(name));
+  }
+  const std::string_view files = wiring.substr(kWav.size());
+  const std::size_t comma = files.find(',');
+  const std::string input(files.substr(0, comma));
+  const std::string output(comma == std::string_view::npos ? "" : files.substr(comma + 1));
+  if (input.empty() && output.empty()) {
+    *problem = std::string(wiring) + ": names no file (wav:IN.wav or wav:IN.wav,OUT.wav)";
+  }
+  return std::make_unique<WavEndpoint>(input, output);
+}
+
+}  // namespace
+
+bool IsModemWiring(std::string_view wiring) {
+  return IsAudio(wiring) || StartsWithAnyCase(wiring, kWav);
+}
+
+std::unique_ptr<Line> MakeModemLine(std::string_view wiring, const ModemSettings& settings,
+                                    std::string* error) {
+  if (!IsModemWiring(wiring)) return nullptr;
+  std::string problem = settings.Problem;
+  std::string wiringProblem;
+  std::unique_ptr<AudioEndpoint> endpoint = MakeEndpoint(wiring, &wiringProblem);
+  if (problem.empty()) problem = wiringProblem;
+  if (error != nullptr) *error = problem;
+  return std::make_unique<ModemLine>(std::string(wiring), settings, std::move(endpoint),
+                                     MakePtt(settings.Ptt), problem);
+}
+
+}  // namespace stentor

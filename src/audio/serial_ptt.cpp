@@ -1,0 +1,89 @@
+#include "audio/serial_ptt.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/lines/tty_control.h"
+
+namespace stentor {
+namespace {
+
+std::string Reason(const std::string& device, int error) {
+  return device + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+SerialPtt::SerialPtt(std::string device, bool onRts) : device_(std::move(device)), onRts_(onRts) {}
+
+SerialPtt::~SerialPtt() {
+  Close();
+}
+
+bool SerialPtt::Usable(std::string* problem) {
+  struct stat info {};
+  if (stat(device_.c_str(), &info) != 0) {
+    *problem = Reason(device_, errno);
+    return false;
+  }
+  if (!S_ISCHR(info.st_mode)) {
+    *problem = device_ + ": not a serial device";
+    return false;
+  }
+  if (access(device_.c_str(), R_OK | W_OK) != 0) {
+    *problem = Reason(device_, errno);
+    return false;
+  }
+  return true;
+}
+
+bool SerialPtt::Open(std::string* problem) {
+  if (fd_ >= 0) return true;
+  const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = Reason(device_, errno);
+    return false;
+  }
+  if (int error = SetTtyWires(fd, {}); error != 0) {
+    *problem = Reason(device_, error);
+    close(fd);
+    return false;
+  }
+  termios tty{};
+  if (tcgetattr(fd, &tty) == 0) {
+    tty.c_cflag |= HUPCL | CLOCAL;
+    tcsetattr(fd, TCSANOW, &tty);
+  }
+  if (int error = MakeTtyExclusive(fd); error != 0) {
+    *problem = Reason(device_, error);
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void SerialPtt::Close() {
+  if (fd_ < 0) return;
+  SetTtyWires(fd_, {});
+  close(fd_);
+  fd_ = -1;
+}
+
+bool SerialPtt::Set(bool keyed, std::string* problem) {
+  if (fd_ < 0) return !keyed;
+  const ModemWires wires{.Dtr = !onRts_ && keyed, .Rts = onRts_ && keyed};
+  if (int error = SetTtyWires(fd_, wires); error != 0) {
+    *problem = Reason(device_, error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stentor

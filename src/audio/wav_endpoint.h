@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "audio/audio_endpoint.h"
+#include "audio/wav_file.h"
+
+namespace stentor {
+
+// Sound files as a modem's audio: a recording received at its own pace on the monotonic
+// clock, from the moment the line is first caught up after opening (once; then the line is
+// quiet), and what is sent written to a file (at the recording's rate, else 8000 Hz), while
+// the transmitter is keyed and until the last character has gone out: the file holds the
+// transmissions back to back.
+class WavEndpoint final : public AudioEndpoint {
+ public:
+  // input or output may be empty for none.
+  WavEndpoint(std::string input, std::string output);
+
+  bool Usable(std::string* problem) override;
+  bool Open(std::string* problem) override;
+  void Close() override;
+  double SampleRate() const override { return sampleRate_; }
+
+  bool Receive(Micros now, std::vector<float>& samples, std::string* problem) override;
+  std::size_t PlayWanted(Micros now) override;
+  bool Play(std::span<const float> samples, std::string* problem) override;
+  bool Played(Micros) override { return true; }
+  void PlayStopped() override { playingSince_.reset(); }
+
+ private:
+  static constexpr double kDefaultRate = 8000.0;
+
+  std::string input_;
+  std::string output_;
+  WavReader reader_;
+  WavWriter writer_;
+  double sampleRate_ = kDefaultRate;
+  std::optional<Micros> receivingSince_;
+  std::int64_t received_ = 0;
+  std::optional<Micros> playingSince_;
+  std::int64_t played_ = 0;
+};
+
+}  // namespace stentor

@@ -1,0 +1,122 @@
+#include "audio/wav_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace stentor {
+
+struct WavReader::File {
+  SNDFILE* Handle = nullptr;
+  std::vector<float> Frames;  // interleaved, for files of more than one channel
+  ~File() {
+    if (Handle != nullptr) sf_close(Handle);
+  }
+};
+
+WavReader::WavReader() = default;
+WavReader::~WavReader() = default;
+
+bool WavReader::Open(const std::string& path, std::string* problem) {
+  Close();
+  SF_INFO info{};
+  SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+  if (handle == nullptr) {
+    *problem = path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  auto file = std::make_unique<File>();
+  file->Handle = handle;
+  if (info.channels < 1 || !SupportedSampleRate(info.samplerate)) {
+    *problem = path + ": " + std::to_string(info.samplerate) +
+               " Hz is not a rate the modem takes (8000 to 48000 Hz)";
+    return false;
+  }
+  // Samples as floats from -1 to 1 whatever the file holds.
+  sf_command(handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  sampleRate_ = info.samplerate;
+  channels_ = info.channels;
+  file_ = std::move(file);
+  return true;
+}
+
+void WavReader::Close() {
+  file_.reset();
+}
+
+bool WavReader::IsOpen() const {
+  return file_ != nullptr;
+}
+
+std::size_t WavReader::Read(std::span<float> out) {
+  if (!file_ || out.empty()) return 0;
+  if (channels_ == 1) {
+    const sf_count_t got =
+        sf_readf_float(file_->Handle, out.data(), static_cast<sf_count_t>(out.size()));
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+  const auto channels = static_cast<std::size_t>(channels_);
+  file_->Frames.resize(out.size() * channels);
+  const sf_count_t got =
+      sf_readf_float(file_->Handle, file_->Frames.data(), static_cast<sf_count_t>(out.size()));
+  const std::size_t frames = got > 0 ? static_cast<std::size_t>(got) : 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    float sum = 0.0F;
+    for (std::size_t c = 0; c < channels; ++c) sum += file_->Frames[i * channels + c];
+    out[i] = sum / static_cast<float>(channels);
+  }
+  return frames;
+}
+
+struct WavWriter::File {
+  SNDFILE* Handle = nullptr;
+  ~File() {
+    if (Handle != nullptr) sf_close(Handle);
+  }
+};
+
+WavWriter::WavWriter() = default;
+WavWriter::~WavWriter() = default;
+
+bool WavWriter::Open(const std::string& path, int sampleRate, std::string* problem) {
+  Close();
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* handle = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (handle == nullptr) {
+    *problem = path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  // Samples beyond full scale are clipped, not wrapped.
+  sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  file_ = std::make_unique<File>();
+  file_->Handle = handle;
+  path_ = path;
+  return true;
+}
+
+void WavWriter::Close() {
+  file_.reset();
+}
+
+bool WavWriter::IsOpen() const {
+  return file_ != nullptr;
+}
+
+bool WavWriter::Write(std::span<const float> samples, std::string* problem) {
+  if (!file_) return false;
+  const sf_count_t written =
+      sf_writef_float(file_->Handle, samples.data(), static_cast<sf_count_t>(samples.size()));
+  if (written != static_cast<sf_count_t>(samples.size())) {
+    *problem = path_ + ": " + sf_strerror(file_->Handle);
+    return false;
+  }
+  // The header counts what is there, so the file is whole even if the program is killed.
+  sf_write_sync(file_->Handle);
+  return true;
+}
+
+}  // namespace stentor

@@ -1,0 +1,175 @@
+#include "modem/afsk_demodulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace stentor {
+namespace {
+
+constexpr double kSamplesPerBit = 32.0;  // at least, in the baseband
+constexpr std::size_t kHistorySamples = 16384;
+constexpr double kLookBackSeconds = 0.8;  // decoded back from where the squelch opens
+// A character's bit windows hold on average at least this times the energy of noise alone.
+constexpr double kCharacterEnergy = 1.2;
+constexpr double kRetakeOffset = 20.0;  // Hz
+// Where the squelch opens, the signal is taken to begin where bit windows stop holding this
+// times the energy of noise alone, going back.
+constexpr double kOnsetEnergy = 1.5;
+
+double Centre(const AfskTones& tones) {
+  return (tones.Mark + tones.Space) / 2.0;
+}
+
+double FlatEdge(const AfskDemodulator::Setup& setup) {
+  // The tones as far off as they may be, their keying sidebands, and room for the noise floor.
+  return std::abs(setup.Tones.Mark - setup.Tones.Space) / 2.0 + setup.SearchRange +
+         2.0 * setup.Frame.Baud;
+}
+
+double MinimumRate(const AfskDemodulator::Setup& setup) {
+  return std::max(kSamplesPerBit * setup.Frame.Baud, 2.5 * FlatEdge(setup));
+}
+
+}  // namespace
+
+AfskDemodulator::AfskDemodulator(const Setup& setup)
+    : setup_(setup),
+      markOffset_(setup.Tones.Mark - Centre(setup.Tones)),
+      spaceOffset_(setup.Tones.Space - Centre(setup.Tones)),
+      converter_(setup.SampleRate, Centre(setup.Tones), FlatEdge(setup), MinimumRate(setup)),
+      samplesPerBit_(converter_.OutputRate() / setup.Frame.Baud),
+      markFilter_(converter_.OutputRate(), static_cast<int>(std::lround(samplesPerBit_)),
+                  markOffset_, 0),
+      spaceFilter_(converter_.OutputRate(), static_cast<int>(std::lround(samplesPerBit_)),
+                   spaceOffset_, 0),
+      watch_({.SampleRate = converter_.OutputRate(),
+              .MarkOffset = markOffset_,
+              .SpaceOffset = spaceOffset_,
+              .Baud = setup.Frame.Baud,
+              .SearchRange = setup.SearchRange,
+              .FlatEdge = FlatEdge(setup)}),
+      history_(kHistorySamples),
+      recent_(static_cast<std::size_t>((kLookBackSeconds + 0.2) * converter_.OutputRate())),
+      sync_(setup.Frame, samplesPerBit_, markFilter_.Frequency(), spaceFilter_.Frequency()) {}
+
+void AfskDemodulator::Feed(std::span<const float> samples) {
+  baseband_.clear();
+  converter_.Convert(samples, baseband_);
+  for (const std::complex<float> sample : baseband_) Take(sample);
+  Decode();
+}
+
+std::vector<std::uint8_t> AfskDemodulator::TakeBytes() {
+  std::vector<std::uint8_t> taken;
+  taken.swap(bytes_);
+  return taken;
+}
+
+void AfskDemodulator::Take(std::complex<float> sample) {
+  const double offset = watch_.Offset();
+  if (watch_.Push(sample)) {
+    // Tones found a shift away from where they were taken to be: the sums so far were of
+    // the wrong tones.
+    if (open_ && std::abs(watch_.Offset() - offset) > kRetakeOffset) {
+      tuningStep_ =
+          std::polar(1.0, -2.0 * std::numbers::pi * watch_.Offset() / converter_.OutputRate());
+      Replay(sync_.Position());
+    }
+    tuningStep_ =
+        std::polar(1.0, -2.0 * std::numbers::pi * watch_.Offset() / converter_.OutputRate());
+    if (watch_.SignalPresent() != open_) SquelchChanged();
+    Decode();
+  }
+  recent_[static_cast<std::size_t>(history_.Newest() + 1) % recent_.size()] = sample;
+  const std::complex<float> tuned = Untune(sample);
+  history_.Push(markFilter_.Push(tuned), spaceFilter_.Push(tuned));
+}
+
+std::complex<float> AfskDemodulator::Untune(std::complex<float> sample) {
+  const std::complex<float> tuned = sample * std::complex<float>(tuning_);
+  tuning_ *= tuningStep_;
+  tuning_ /= std::abs(tuning_);
+  return tuned;
+}
+
+void AfskDemodulator::Replay(std::int64_t from) {
+  // The filters ran on these samples while the tones were still being looked for: run them
+  // again where the tones are now.
+  const auto length = static_cast<int>(std::lround(samplesPerBit_));
+  const std::int64_t newest = history_.Newest();
+  const std::int64_t oldest = std::max<std::int64_t>(
+      {0, newest - static_cast<std::int64_t>(recent_.size()) + 1, from - length});
+  BitToneFilter mark(converter_.OutputRate(), length, markOffset_, oldest);
+  BitToneFilter space(converter_.OutputRate(), length, spaceOffset_, oldest);
+  for (std::int64_t i = oldest; i <= newest; ++i) {
+    const std::complex<float> tuned = Untune(recent_[static_cast<std::size_t>(i) % recent_.size()]);
+    const std::complex<float> m = mark.Push(tuned);
+    const std::complex<float> s = space.Push(tuned);
+    if (i >= from) history_.Replace(i, m, s);
+  }
+}
+
+double AfskDemodulator::BitNoise() const {
+  return std::round(samplesPerBit_) * watch_.NoisePerSample();
+}
+
+double AfskDemodulator::MeanBitEnergy(std::int64_t from, std::int64_t to) const {
+  double total = 0.0;
+  std::int64_t count = 0;
+  for (std::int64_t i = std::max<std::int64_t>(from, 0); i <= to; ++i, ++count) {
+    total += std::max(history_.Mark(i), history_.Space(i));
+  }
+  return count == 0 ? 0.0 : total / static_cast<double>(count);
+}
+
+void AfskDemodulator::SquelchChanged() {
+  open_ = watch_.SignalPresent();
+  const std::int64_t now = history_.Newest();
+  if (!open_) {
+    limit_ = now;
+    return;
+  }
+  limit_ = std::numeric_limits<std::int64_t>::max();
+  const auto lookBack = static_cast<std::int64_t>(kLookBackSeconds * converter_.OutputRate());
+  const std::int64_t from = std::max<std::int64_t>(0, now - lookBack);
+  Replay(std::max(from, sync_.Position()));
+  const std::int64_t onset = Onset(from, now);
+  if (sync_.Position() < onset) sync_.Restart(onset);
+  const double noise = BitNoise();
+  levels_.Reset(noise, MeanBitEnergy(from, now) - noise);
+}
+
+std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
+  // Back from now in half bits while each bit window holds clearly more than noise alone:
+  // where the signal began, so that no character is looked for in the noise before it.
+  const double floor = kOnsetEnergy * 2.0 * BitNoise();
+  const auto step = static_cast<std::int64_t>(std::max(1.0, samplesPerBit_ / 2.0));
+  std::int64_t onset = now;
+  for (std::int64_t i = now; i >= from; i -= step) {
+    if (static_cast<double>(history_.Mark(i)) + history_.Space(i) < floor) break;
+    onset = i;
+  }
+  // The window that ends there began a bit earlier.
+  return onset - static_cast<std::int64_t>(std::lround(samplesPerBit_));
+}
+
+void AfskDemodulator::Decode() {
+  const CharacterSync::Gate gate{.Limit = limit_,
+                                 .MinimumEnergy = kCharacterEnergy * 2.0 * BitNoise()};
+  while (auto found = sync_.Next(history_, levels_, gate)) Accept(*found);
+}
+
+void AfskDemodulator::Accept(const FoundCharacter& found) {
+  bytes_.push_back(found.Byte);
+  // The character's own bits, as decided, teach the levels; the mark before it was the last
+  // character's.
+  for (int window = 1; window < found.Frame.Windows; ++window) {
+    const auto slot = static_cast<std::size_t>(window);
+    const std::int64_t end = found.Frame.Ends[slot];
+    levels_.Learn(history_.Mark(end), history_.Space(end), found.Frame.Marks[slot] ? 1.0 : 0.0);
+  }
+}
+
+}  // namespace stentor

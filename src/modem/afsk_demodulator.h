@@ -1,0 +1,78 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "modem/afsk_tones.h"
+#include "modem/baseband_converter.h"
+#include "modem/bit_tone_filter.h"
+#include "modem/character_frame.h"
+#include "modem/character_sync.h"
+#include "modem/energy_history.h"
+#include "modem/spectrum_watch.h"
+#include "modem/tone_levels.h"
+
+namespace stentor {
+
+// Receives binary FSK: audio in, characters out.
+//
+// The band around the two tones is moved to baseband; the spectrum watch finds the tones (up
+// to SearchRange off), which a mixer then moves to where the filters are, and opens the
+// squelch while a signal is there; a filter matched to one bit at each tone gives its sum at
+// every sample; the tone levels weigh each bit by how likely it is mark or space, so a tone
+// that fades moves the threshold with it; the character sync finds each character's start,
+// its bit timing and its likeliest value, bit by bit or in phase over the whole character. A
+// character is given out only while the squelch is open and only if its bits carry clearly more
+// energy than noise alone would.
+class AfskDemodulator {
+ public:
+  struct Setup {
+    double SampleRate = 8000.0;
+    AfskTones Tones;
+    CharacterFrame Frame;
+    double SearchRange = 150.0;  // Hz either way
+  };
+
+  explicit AfskDemodulator(const Setup& setup);
+
+  void Feed(std::span<const float> samples);
+  // The characters decoded since the last call, each its data bits.
+  std::vector<std::uint8_t> TakeBytes();
+
+  double FrequencyOffset() const { return watch_.Offset(); }
+  bool SignalPresent() const { return watch_.SignalPresent(); }
+
+ private:
+  void Take(std::complex<float> sample);
+  std::complex<float> Untune(std::complex<float> sample);
+  void SquelchChanged();
+  void Replay(std::int64_t from);
+  std::int64_t Onset(std::int64_t from, std::int64_t now) const;
+  void Decode();
+  void Accept(const FoundCharacter& found);
+  double BitNoise() const;
+  double MeanBitEnergy(std::int64_t from, std::int64_t to) const;
+
+  Setup setup_;
+  double markOffset_;
+  double spaceOffset_;
+  BasebandConverter converter_;
+  double samplesPerBit_;
+  BitToneFilter markFilter_;
+  BitToneFilter spaceFilter_;
+  SpectrumWatch watch_;
+  EnergyHistory history_;
+  std::vector<std::complex<float>> recent_;  // the last second or so, before tuning
+  ToneLevels levels_;
+  CharacterSync sync_;
+  std::complex<double> tuning_{1.0, 0.0};  // the mixer that takes the tones' offset out
+  std::complex<double> tuningStep_{1.0, 0.0};
+  bool open_ = false;
+  std::int64_t limit_ = -1;  // the last start decoded: where the squelch last closed
+  std::vector<std::complex<float>> baseband_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace stentor

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "modem/tone_levels.h"
+
+namespace stentor {
+
+// The recent outputs of the two bit filters, one pair per baseband sample, numbered from the
+// first sample on; each with its mark-over-space ratio, kept until the tone levels change.
+class EnergyHistory {
+ public:
+  explicit EnergyHistory(std::size_t capacity);
+
+  void Push(std::complex<float> mark, std::complex<float> space);
+  // Replaces a sample's sums (the filters run again on the same samples).
+  void Replace(std::int64_t index, std::complex<float> mark, std::complex<float> space);
+  // The newest sample's number, -1 before the first.
+  std::int64_t Newest() const { return next_ - 1; }
+  bool Holds(std::int64_t index) const;
+
+  // The bit filters' sums for the window that ends at the sample (0 outside the history).
+  std::complex<float> MarkSum(std::int64_t index) const { return At(index).Mark; }
+  std::complex<float> SpaceSum(std::int64_t index) const { return At(index).Space; }
+  float Mark(std::int64_t index) const { return std::norm(At(index).Mark); }
+  float Space(std::int64_t index) const { return std::norm(At(index).Space); }
+  // The log-likelihood ratio of mark for the bit window that ends at the sample.
+  double Llr(std::int64_t index, const ToneLevels& levels);
+
+ private:
+  struct Entry {
+    std::complex<float> Mark;
+    std::complex<float> Space;
+    double Llr = 0.0;
+    std::uint32_t Version = 0;
+    bool Known = false;
+  };
+  const Entry& At(std::int64_t index) const;
+
+  std::vector<Entry> entries_;
+  std::int64_t next_ = 0;
+};
+
+}  // namespace stentor

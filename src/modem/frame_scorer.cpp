@@ -1,0 +1,135 @@
+#include "modem/frame_scorer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace stentor {
+namespace {
+
+constexpr double kCoherentShare = 0.5;  // the chance given to phase running on
+
+double AddLogs(double a, double b) {
+  const double high = std::max(a, b);
+  return high + std::log1p(std::exp(std::min(a, b) - high));
+}
+
+}  // namespace
+
+// One bit's window: its two sums, each tone's evidence on its own, and the turn of phase
+// that a change of level at its start brings.
+struct FrameScorer::Window {
+  std::complex<double> Mark;
+  std::complex<double> Space;
+  double MarkEvidence = 0.0;
+  double SpaceEvidence = 0.0;
+  std::complex<double> MarkToSpace;  // the turn when the level goes from mark to space here
+};
+
+FrameScorer::FrameScorer(const CharacterFrame& frame, double samplesPerBit, double markFrequency,
+                         double spaceFrequency)
+    : frame_(frame),
+      bit_(samplesPerBit),
+      shiftFrequency_(markFrequency - spaceFrequency),
+      windows_(frame.LeadingBits() + 2) {}
+
+// The windows of one start, filled in.
+struct FrameScorer::WindowSet {
+  std::array<Window, kMaxWindows> Each;
+  std::array<std::int64_t, kMaxWindows> Ends{};
+  double MarkStrength = 0.0;
+  double SpaceStrength = 0.0;
+};
+
+void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, double start,
+                       WindowSet& windows) const {
+  const double markGain = levels.Gain(true);
+  const double spaceGain = levels.Gain(false);
+  windows.MarkStrength = levels.Strength(true);
+  windows.SpaceStrength = levels.Strength(false);
+  for (int j = 0; j < windows_; ++j) {
+    const auto slot = static_cast<std::size_t>(j);
+    const std::int64_t end = std::llround(start + j * bit_);
+    windows.Ends[slot] = end;
+    Window& w = windows.Each[slot];
+    w.Mark = std::complex<double>(history.MarkSum(end)) * markGain;
+    w.Space = std::complex<double>(history.SpaceSum(end)) * spaceGain;
+    w.MarkEvidence = levels.Evidence(true, history.Mark(end));
+    w.SpaceEvidence = levels.Evidence(false, history.Space(end));
+    // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
+    // phase (theta - w t), so a change from mark to space turns it by (w_mark - w_space) t.
+    const double begins = start + (j - 1) * bit_;
+    w.MarkToSpace = std::polar(1.0, -std::fmod(shiftFrequency_ * begins, 2.0 * std::numbers::pi));
+  }
+}
+
+std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std::uint8_t data,
+                                                   bool pause,
+                                                   std::array<bool, kMaxWindows>& marks) const {
+  std::complex<double> sum;
+  std::complex<double> turn(1.0, 0.0);
+  double separate = 0.0;
+  double strength = 0.0;
+  for (int j = 0; j < windows_; ++j) {
+    const auto slot = static_cast<std::size_t>(j);
+    const bool mark = pause || j == 0 || FrameBitIsMark(frame_, data, j - 1);
+    if (j > 0 && mark != marks[slot - 1]) {
+      turn *= mark ? std::conj(windows.Each[slot].MarkToSpace) : windows.Each[slot].MarkToSpace;
+    }
+    marks[slot] = mark;
+    const Window& w = windows.Each[slot];
+    sum += (mark ? w.Mark : w.Space) * turn;
+    separate += mark ? w.MarkEvidence : w.SpaceEvidence;
+    strength += mark ? windows.MarkStrength : windows.SpaceStrength;
+  }
+  return {LogBesselI0(2.0 * std::sqrt(std::norm(sum))) - strength, separate};
+}
+
+FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const ToneLevels& levels,
+                                         double start) const {
+  WindowSet windows;
+  Fill(history, levels, start, windows);
+  const auto mixture = [](std::pair<double, double> likelihoods) {
+    return AddLogs(likelihoods.first + std::log(kCoherentShare),
+                   likelihoods.second + std::log(1.0 - kCoherentShare));
+  };
+  Score score;
+  score.Windows = windows_;
+  score.Ends = windows.Ends;
+  std::array<bool, kMaxWindows> marks{};
+  score.Pause = mixture(Likelihoods(windows, 0, true, marks));
+  const int values = 1 << frame_.DataBits;
+  score.Best = -1e300;
+  double any = -1e300;
+  for (int value = 0; value < values; ++value) {
+    const auto data = static_cast<std::uint8_t>(value);
+    const double likelihood = mixture(Likelihoods(windows, data, false, marks));
+    any = AddLogs(any, likelihood);
+    if (likelihood > score.Best) {
+      score.Best = likelihood;
+      score.Data = data;
+      score.Marks = marks;
+    }
+  }
+  score.Any = any - std::log(static_cast<double>(values));
+  return score;
+}
+
+double FrameScorer::Likeliest(const EnergyHistory& history, const ToneLevels& levels,
+                              double start) const {
+  WindowSet windows;
+  Fill(history, levels, start, windows);
+  std::array<bool, kMaxWindows> marks{};
+  const double coherentShare = std::log(kCoherentShare);
+  const double separateShare = std::log(1.0 - kCoherentShare);
+  double best = -1e300;
+  for (int value = 0; value < (1 << frame_.DataBits); ++value) {
+    const auto [coherent, separate] =
+        Likelihoods(windows, static_cast<std::uint8_t>(value), false, marks);
+    best = std::max({best, coherent + coherentShare, separate + separateShare});
+  }
+  return best;
+}
+
+}  // namespace stentor

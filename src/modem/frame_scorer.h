@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "modem/character_frame.h"
+#include "modem/energy_history.h"
+#include "modem/tone_levels.h"
+
+namespace stentor {
+
+// How likely a character is to start at a given sample, from the bit filters' sums over its
+// bits and the mark bit before it. For each value of the data bits:
+// - bit by bit: each bit's tone present in some phase of its own (the non-coherent detector);
+// - the whole character in phase: a modulator whose phase runs on from bit to bit (as
+//   phase-continuous keying does) puts each bit's sum at a phase that follows from the
+//   levels and the times of the level changes, so the sums add up with only one phase
+//   unknown. This is worth several dB when it holds;
+// and the two taken as equally likely, so a signal whose phase jumps loses nothing.
+class FrameScorer {
+ public:
+  static constexpr int kMaxWindows = 12;  // the mark before, start, 8 data, parity, stop
+
+  struct Score {
+    double Best = 0.0;      // log-likelihood (over noise alone) of the likeliest character
+    double Any = 0.0;       // of a character of any value, all values alike
+    double Pause = 0.0;     // of mark all through instead
+    std::uint8_t Data = 0;  // the likeliest character's data bits
+    // The windows: the mark before, the start bit, data, parity, the first stop bit; the
+    // sample that ends each, and the level of each in the likeliest character.
+    std::array<std::int64_t, kMaxWindows> Ends{};
+    std::array<bool, kMaxWindows> Marks{};
+    int Windows = 0;
+  };
+
+  // markFrequency and spaceFrequency: the bit filters' frequencies, radians per sample.
+  FrameScorer(const CharacterFrame& frame, double samplesPerBit, double markFrequency,
+              double spaceFrequency);
+
+  // The whole score of a character starting there (fractions of a sample count).
+  Score Evaluate(const EnergyHistory& history, const ToneLevels& levels, double start) const;
+  // Only the likeliest character's log-likelihood, roughly: for comparing starts.
+  double Likeliest(const EnergyHistory& history, const ToneLevels& levels, double start) const;
+  int Windows() const { return windows_; }
+
+ private:
+  struct Window;
+  struct WindowSet;
+  void Fill(const EnergyHistory& history, const ToneLevels& levels, double start,
+            WindowSet& windows) const;
+  // Log-likelihoods of one value (or of mark all through): in phase, and bit by bit.
+  std::pair<double, double> Likelihoods(const WindowSet& windows, std::uint8_t data, bool pause,
+                                        std::array<bool, kMaxWindows>& marks) const;
+
+  CharacterFrame frame_;
+  double bit_;
+  double shiftFrequency_;  // mark less space, radians per sample
+  int windows_;
+};
+
+}  // namespace stentor

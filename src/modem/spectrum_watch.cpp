@@ -1,0 +1,246 @@
+#include "modem/spectrum_watch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "modem/fft.h"
+
+namespace stentor {
+namespace {
+
+constexpr double kTransformSeconds = 0.3;
+constexpr double kFastSeconds = 0.25;
+constexpr double kSlowSeconds = 2.0;
+constexpr double kLobeBauds = 0.6;  // half width of a tone's lobe, in multiples of the rate
+// Tone lobes are weighed by a bell of this width (in lobe half widths), so that a steady tone
+// is placed to a fraction of a bin rather than anywhere within a lobe.
+constexpr double kBellWidth = 0.5;
+// While a signal is there, a place a shift away that holds this times the power means the
+// tones were taken the wrong way round (one tone alone cannot tell which it is).
+constexpr double kSwapRatio = 1.5;
+// While a signal is there, a pair of tones elsewhere this times stronger is taken instead.
+constexpr double kElsewhereRatio = 3.0;
+constexpr double kNoFloor = 1e-20;  // digital silence: no signal
+constexpr double kReturnSeconds = 10.0;
+constexpr double kFollowRange = 8.0;   // Hz searched either side while a signal is there
+constexpr double kFollowStep = 1.5;    // Hz the offset may move per transform then
+constexpr double kOpenRatio = 1.9;     // on the short average, twice running
+constexpr double kSteadyOffset = 5.0;  // Hz the tones may move between those two
+constexpr double kToneSeen = 1.5;      // each tone's lobe over the floor, to open
+constexpr double kCloseRatio = 1.25;   // on the last transform alone, twice running
+
+std::size_t PowerOfTwoAtLeast(double value) {
+  std::size_t size = 16;
+  while (static_cast<double>(size) < value) size <<= 1;
+  return size;
+}
+
+}  // namespace
+
+SpectrumWatch::SpectrumWatch(const Setup& setup)
+    : setup_(setup),
+      size_(PowerOfTwoAtLeast(setup.SampleRate * kTransformSeconds)),
+      hop_(size_ / 4),
+      binWidth_(setup.SampleRate / static_cast<double>(size_)),
+      lobeBins_(kLobeBauds * setup.Baud / binWidth_),
+      window_(size_),
+      input_(size_),
+      latest_(size_),
+      fast_(size_),
+      slow_(size_) {
+  for (std::size_t i = 0; i < size_; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                          static_cast<double>(size_));
+    window_[i] = static_cast<float>(w);
+    windowPower_ += w * w;
+  }
+}
+
+bool SpectrumWatch::Push(std::complex<float> sample) {
+  input_[position_] = sample;
+  position_ = position_ + 1 == size_ ? 0 : position_ + 1;
+  filled_ = std::min(filled_ + 1, size_);
+  if (++sinceAnalysis_ < hop_ || filled_ < size_) return false;
+  sinceAnalysis_ = 0;
+  Analyse();
+  return true;
+}
+
+void SpectrumWatch::Analyse() {
+  std::vector<std::complex<float>> buffer(size_);
+  for (std::size_t i = 0; i < size_; ++i) {
+    buffer[i] = input_[(position_ + i) % size_] * window_[i];
+  }
+  Fft(buffer);
+  for (std::size_t i = 0; i < size_; ++i) latest_[i] = std::norm(buffer[i]);
+  const double hopSeconds = static_cast<double>(hop_) / setup_.SampleRate;
+  const bool first = floor_ == 0.0;
+  Average(fast_, first ? 1.0 : std::min(1.0, hopSeconds / kFastSeconds));
+  if (!present_) {
+    slow_ = fast_;
+    slowCount_ = kFastSeconds / hopSeconds;
+  } else {
+    slowCount_ = std::min(slowCount_ + 1.0, kSlowSeconds / hopSeconds);
+    Average(slow_, 1.0 / slowCount_);
+  }
+  const double range = setup_.SearchRange / binWidth_;
+  const double current = offset_ / binWidth_;
+  floor_ = FloorPower();
+  if (present_) {
+    Follow(current);
+  } else if (Returning()) {
+    offset_ = heldOffset_;
+  } else {
+    offset_ = Search(-range, range, true) * binWidth_;
+  }
+  floor_ = FloorPower();
+  noisePerSample_ = floor_ / windowPower_;
+  UpdatePresence();
+}
+
+bool SpectrumWatch::Returning() const {
+  // A signal that faded out a moment ago comes back where it was, and may come back with one
+  // tone only (the other still faded).
+  return sinceHeld_ < kReturnSeconds * setup_.SampleRate / static_cast<double>(hop_) &&
+         floor_ > kNoFloor && LobePower(fast_, heldOffset_ / binWidth_) >= kOpenRatio * floor_;
+}
+
+void SpectrumWatch::Follow(double currentBins) {
+  const double range = setup_.SearchRange / binWidth_;
+  const double shift = std::abs(setup_.SpaceOffset - setup_.MarkOffset) / binWidth_;
+  const double here = LobePower(slow_, currentBins);
+  for (const double swapped : {currentBins - shift, currentBins + shift}) {
+    if (std::abs(swapped) > range || LobePower(slow_, swapped) < kSwapRatio * here) continue;
+    offset_ = swapped * binWidth_;
+    return;
+  }
+  // A pair of tones much stronger elsewhere: another signal has come up, or these were
+  // never the tones.
+  const double elsewhere = Search(-range, range, true);
+  if (PairPower(slow_, elsewhere) > kElsewhereRatio * PairPower(slow_, currentBins)) {
+    offset_ = elsewhere * binWidth_;
+    return;
+  }
+  const double follow = kFollowRange / binWidth_;
+  const double found = Search(currentBins - follow, currentBins + follow, false) * binWidth_;
+  offset_ = std::clamp(offset_ + std::clamp(found - offset_, -kFollowStep, kFollowStep),
+                       -setup_.SearchRange, setup_.SearchRange);
+}
+
+void SpectrumWatch::Average(std::vector<float>& spectrum, double weight) const {
+  for (std::size_t i = 0; i < size_; ++i) {
+    spectrum[i] += static_cast<float>(weight * (latest_[i] - spectrum[i]));
+  }
+}
+
+std::size_t SpectrumWatch::BinOf(int bin) const {
+  const auto size = static_cast<int>(size_);
+  return static_cast<std::size_t>(((bin % size) + size) % size);
+}
+
+double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, double centreBins) const {
+  const double spread = kBellWidth * lobeBins_;
+  double total = 0.0;
+  double weights = 0.0;
+  const auto first = static_cast<int>(std::floor(centreBins - lobeBins_));
+  const auto last = static_cast<int>(std::ceil(centreBins + lobeBins_));
+  for (int bin = first; bin <= last; ++bin) {
+    const double distance = (bin - centreBins) / spread;
+    const double weight = std::exp(-0.5 * distance * distance);
+    total += weight * spectrum[BinOf(bin)];
+    weights += weight;
+  }
+  return total / weights;
+}
+
+std::pair<double, double> SpectrumWatch::Lobes(const std::vector<float>& spectrum,
+                                               double offsetBins) const {
+  return {ToneLobe(spectrum, setup_.MarkOffset / binWidth_ + offsetBins),
+          ToneLobe(spectrum, setup_.SpaceOffset / binWidth_ + offsetBins)};
+}
+
+double SpectrumWatch::LobePower(const std::vector<float>& spectrum, double offsetBins) const {
+  const auto [mark, space] = Lobes(spectrum, offsetBins);
+  return (mark + space) / 2.0;
+}
+
+double SpectrumWatch::PairPower(const std::vector<float>& spectrum, double offsetBins) const {
+  // Both tones count the more when both are there: one tone alone cannot tell whether it is
+  // the mark or the space.
+  const auto [mark, space] = Lobes(spectrum, offsetBins);
+  return mark + space + 2.0 * std::min(mark, space);
+}
+
+double SpectrumWatch::Search(double fromBins, double toBins, bool pairs) const {
+  const std::vector<float>& spectrum = present_ ? slow_ : fast_;
+  const auto power = [&](double offsetBins) {
+    return pairs ? PairPower(spectrum, offsetBins) : LobePower(spectrum, offsetBins);
+  };
+  const int first = static_cast<int>(std::ceil(fromBins));
+  const int last = static_cast<int>(std::floor(toBins));
+  int best = first;
+  double bestPower = -1.0;
+  for (int k = first; k <= last; ++k) {
+    const double p = power(k);
+    if (p > bestPower) {
+      bestPower = p;
+      best = k;
+    }
+  }
+  if (best == first || best == last) return best;
+  // The peak between whole bins, from a parabola through the best and its neighbours.
+  const double before = power(best - 1);
+  const double after = power(best + 1);
+  const double bend = before - 2.0 * bestPower + after;
+  if (bend >= 0.0) return best;
+  return best + std::clamp(0.5 * (before - after) / bend, -0.5, 0.5);
+}
+
+double SpectrumWatch::FloorPower() const {
+  const double edge = setup_.FlatEdge / binWidth_;
+  const double guard = lobeBins_ + setup_.Baud / binWidth_;
+  const double mark = setup_.MarkOffset / binWidth_ + offset_ / binWidth_;
+  const double space = setup_.SpaceOffset / binWidth_ + offset_ / binWidth_;
+  double total = 0.0;
+  int count = 0;
+  for (int bin = -static_cast<int>(edge); bin <= static_cast<int>(edge); ++bin) {
+    if (std::abs(bin - mark) <= guard || std::abs(bin - space) <= guard) continue;
+    total += fast_[BinOf(bin)];
+    ++count;
+  }
+  return count == 0 ? 0.0 : total / count;
+}
+
+void SpectrumWatch::UpdatePresence() {
+  if (floor_ <= kNoFloor) {
+    present_ = false;
+    rising_ = 0;
+    return;
+  }
+  signalRatio_ = LobePower(fast_, offset_ / binWidth_) / floor_;
+  const double latestRatio = LobePower(latest_, offset_ / binWidth_) / floor_;
+  // The short average rises at once but falls slowly after a strong signal: the last
+  // transform alone says when it has gone.
+  fading_ = present_ && latestRatio < kCloseRatio ? fading_ + 1 : 0;
+  if (!present_) {
+    const bool steady = std::abs(offset_ - previousOffset_) < kSteadyOffset;
+    const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
+    const bool both = std::min(mark, space) >= kToneSeen * floor_ || Returning();
+    rising_ = signalRatio_ < kOpenRatio || !both ? 0 : (steady ? rising_ + 1 : 1);
+    present_ = rising_ >= 2;
+  }
+  previousOffset_ = offset_;
+  if (fading_ >= 2) {
+    present_ = false;
+    fading_ = 0;
+  }
+  if (present_) {
+    heldOffset_ = offset_;
+    sinceHeld_ = 0.0;
+  } else {
+    sinceHeld_ += 1.0;
+  }
+}
+
+}  // namespace stentor

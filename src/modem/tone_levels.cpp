@@ -1,0 +1,82 @@
+#include "modem/tone_levels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stentor {
+namespace {
+
+constexpr double kLearnRate = 1.0 / 12.0;  // per bit
+constexpr double kTiny = 1e-30;
+
+}  // namespace
+
+double LogBesselI0(double x) {
+  // Polynomial approximations of I0 (Abramowitz and Stegun 9.8.1 and 9.8.2).
+  if (x <= 3.75) {
+    const double t = (x / 3.75) * (x / 3.75);
+    return std::log(
+        1.0 + t * (3.5156229 +
+                   t * (3.0899424 +
+                        t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
+  }
+  const double u = 3.75 / x;
+  const double series =
+      0.39894228 +
+      u * (0.01328592 +
+           u * (0.00225319 +
+                u * (-0.00157565 +
+                     u * (0.00916281 +
+                          u * (-0.02057706 +
+                               u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
+  return x - 0.5 * std::log(x) + std::log(series);
+}
+
+double ToneLevels::Tone::Amplitude() const {
+  return std::sqrt(std::max(On - Off, 0.0));
+}
+
+void ToneLevels::Reset(double noise, double signal) {
+  const double off = std::max(noise, kTiny);
+  mark_ = {off + std::max(signal, 0.0), off};
+  space_ = mark_;
+  ++version_;
+}
+
+void ToneLevels::LearnTone(Tone& tone, double energy, double onChance) {
+  tone.On += kLearnRate * onChance * (energy - tone.On);
+  tone.Off += kLearnRate * (1.0 - onChance) * (energy - tone.Off);
+  tone.Off = std::max(tone.Off, kTiny);
+}
+
+void ToneLevels::Learn(double mark, double space, double markChance) {
+  LearnTone(mark_, mark, markChance);
+  LearnTone(space_, space, 1.0 - markChance);
+  ++version_;
+}
+
+double ToneLevels::Evidence(const Tone& tone, double energy) {
+  // Rice over Rayleigh: the likelihood of the energy with the tone sent over without it.
+  const double amplitude = tone.Amplitude();
+  const double x = 2.0 * amplitude * std::sqrt(std::max(energy, 0.0)) / tone.Off;
+  return LogBesselI0(x) - amplitude * amplitude / tone.Off;
+}
+
+double ToneLevels::Evidence(bool mark, double energy) const {
+  return Evidence(Of(mark), energy);
+}
+
+double ToneLevels::Llr(double mark, double space) const {
+  return Evidence(mark_, mark) - Evidence(space_, space);
+}
+
+double ToneLevels::Gain(bool mark) const {
+  return Of(mark).Amplitude() / Of(mark).Off;
+}
+
+double ToneLevels::Strength(bool mark) const {
+  const double amplitude = Of(mark).Amplitude();
+  return amplitude * amplitude / Of(mark).Off;
+}
+
+}  // namespace stentor

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "audio/line_frame.h"
+#include "audio/make_modem_line.h"
+#include "audio/modem_line.h"
+#include "audio/wav_file.h"
+#include "config/modem_settings_reader.h"
+#include "modem/afsk_demodulator.h"
+#include "modem/modem_signal.h"
+#include "support/scratch_dir.h"
+
+namespace stentor {
+namespace {
+
+using testing::MakeSignal;
+using testing::ScratchDir;
+using testing::SignalShape;
+
+// 45.45 baud, 5 data bits, 1.5 stop bits: the UART as the program sets it at start-up.
+constexpr LineSettings kBaudot{
+    .Divisor = 2534, .DataBits = 5, .Parity = LineParity::None, .LongStop = true};
+constexpr Micros kStep = 20'000;
+
+const std::vector<std::uint8_t> kText{31, 14, 23, 4, 14, 23, 4, 9, 1, 4, 23, 17, 27, 7, 31, 8, 2};
+
+void WriteWav(const std::string& path, std::span<const float> samples, int rate) {
+  WavWriter writer;
+  std::string problem;
+  ASSERT_TRUE(writer.Open(path, rate, &problem)) << problem;
+  ASSERT_TRUE(writer.Write(samples, &problem)) << problem;
+}
+
+std::vector<float> ReadWav(const std::string& path, double* rate) {
+  WavReader reader;
+  std::string problem;
+  EXPECT_TRUE(reader.Open(path, &problem)) << problem;
+  *rate = reader.SampleRate();
+  std::vector<float> samples;
+  std::vector<float> block(4096);
+  while (const std::size_t got = reader.Read(block)) {
+    samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  return samples;
+}
+
+std::unique_ptr<Line> WavLine(const std::string& wiring, const ModemSettings& settings = {}) {
+  std::string error;
+  auto line = MakeModemLine(wiring, settings, &error);
+  EXPECT_NE(line, nullptr);
+  return line;
+}
+
+class WavLineTest : public ::testing::Test {
+ protected:
+  ScratchDir folder_;
+};
+
+TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {
+  const std::string input = folder_.File("in.wav");
+  SignalShape shape;
+  shape.SampleRate = 11025.0;
+  const std::vector<float> signal = MakeSignal(shape, kText);
+  WriteWav(input, signal, 11025);
+  const Micros length = static_cast<Micros>(signal.size()) * kMicrosPerSecond / 11025;
+
+  auto line = WavLine("wav:" + input);
+  ASSERT_TRUE(line->Usable()) << line->Problem();
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  EXPECT_FALSE(line->Untimed());
+  EXPECT_GE(line->WaitFd(), 0) << "a descriptor wakes the resting program";
+  std::vector<std::uint8_t> got;
+  std::size_t atHalfTime = 0;
+  for (Micros now = 1'000'000; now <= 1'000'000 + length + kMicrosPerSecond; now += kStep) {
+    line->CatchUp(now);
+    while (auto byte = line->Receive()) got.push_back(*byte);
+    if (now - 1'000'000 <= length / 2) atHalfTime = got.size();
+  }
+  EXPECT_EQ(got, kText);
+  // Characters arrive as the recording plays, not all at once.
+  EXPECT_GT(atHalfTime, 2u);
+  EXPECT_LT(atHalfTime, kText.size() - 2);
+  EXPECT_EQ(line->StatusNote(), "");
+}
+
+TEST_F(WavLineTest, ARecordingThatEndsOnItsLastCharacterLosesNone) {
+  const std::string input = folder_.File("cut.wav");
+  SignalShape shape;
+  shape.Silence = 0.0;
+  shape.Lead = 0.0;
+  std::vector<float> signal = MakeSignal(shape, kText);
+  signal.insert(signal.begin(), 4000, 0.0F);
+  WriteWav(input, signal, 8000);
+  auto line = WavLine("wav:" + input);
+  ASSERT_TRUE(line->Open(kBaudot, {}));
+  std::vector<std::uint8_t> got;
+  for (Micros now = 0; now < 10 * kMicrosPerSecond; now += kStep) {
+    line->CatchUp(now);
+    while (auto byte = line->Receive()) got.push_back(*byte);
+  }
+  EXPECT_EQ(got, kText);
+}
+
+TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
+  const std::string output = folder_.File("out.wav");
+  auto line = WavLine("wav:," + output);
+  ASSERT_TRUE(line->Usable()) << line->Problem();
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  auto& modem = dynamic_cast<ModemLine&>(*line);
+  Micros now = 0;
+  line->CatchUp(now);
+  // Unkeyed, nothing is sent and nothing recorded.
+  line->Send(14);
+  now += kMicrosPerSecond;
+  line->CatchUp(now);
+
+  line->SetWires({.Dtr = true, .Rts = true});
+  EXPECT_TRUE(modem.PttKeyed());
+  const Micros character = CharacterTime(kBaudot);
+  Micros keyedAt = now;
+  // The UART hands over each character as its shift register finishes it.
+  for (std::size_t i = 0; i < kText.size(); ++i) {
+    for (Micros t = now + kStep; t < now + character; t += kStep) line->CatchUp(t);
+    now += character;
+    line->Send(kText[i]);
+    line->CatchUp(now);
+  }
+  line->SetWires({.Dtr = true, .Rts = false});
+  EXPECT_TRUE(modem.PttKeyed()) << "the last character is still on the air";
+  for (int i = 0; i < 20; ++i) line->CatchUp(now += kStep);
+  EXPECT_FALSE(modem.PttKeyed());
+  const Micros keyed = now - keyedAt;
+  line->Close();
+
+  double rate = 0.0;
+  const std::vector<float> recorded = ReadWav(output, &rate);
+  EXPECT_EQ(rate, 8000.0);
+  EXPECT_NEAR(static_cast<double>(recorded.size()) / rate * 1e6, static_cast<double>(keyed),
+              2.0 * static_cast<double>(character));
+  AfskDemodulator demodulator({.SampleRate = rate, .Tones = {}, .Frame = FrameFor(kBaudot)});
+  std::vector<float> padded(8000, 0.0F);
+  padded.insert(padded.end(), recorded.begin(), recorded.end());
+  padded.resize(padded.size() + 8000, 0.0F);
+  demodulator.Feed(padded);
+  EXPECT_EQ(demodulator.TakeBytes(), kText);
+}
+
+struct AbsentCase {
+  const char* Name;
+  std::string Wiring;    // ${DIR} stands for the test's folder
+  std::string Mark;      // [modem] mark=
+  std::string Expected;  // a part of the problem text
+};
+
+class AbsentWavLine : public WavLineTest, public ::testing::WithParamInterface<AbsentCase> {};
+
+TEST_P(AbsentWavLine, IsNotUsableAndSaysWhy) {
+  const AbsentCase& c = GetParam();
+  std::ofstream(folder_.File("text.wav")) << "not a sound file\n";
+  std::string wiring = c.Wiring;
+  if (const std::size_t at = wiring.find("${DIR}"); at != std::string::npos) {
+    wiring.replace(at, 6, folder_.File(""));
+  }
+  const ModemSettings settings =
+      ParseModemSettings([&](std::string_view key) { return key == "mark" ? c.Mark : ""; });
+  std::string error;
+  auto line = MakeModemLine(wiring, settings, &error);
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->Usable());
+  EXPECT_FALSE(line->Open(kBaudot, {}));
+  EXPECT_FALSE(line->IsOpen());
+  EXPECT_EQ(line->StatusNote(), "absent");
+  EXPECT_NE(line->Problem().find(c.Expected), std::string::npos) << line->Problem();
+  line->CatchUp(1'000'000);  // harmless
+  line->Send(1);
+  EXPECT_FALSE(line->Receive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wirings, AbsentWavLine,
+    ::testing::Values(AbsentCase{"MissingFile", "wav:${DIR}none.wav", "", "none.wav"},
+                      AbsentCase{"NotAudio", "wav:${DIR}text.wav", "", "text.wav"},
+                      AbsentCase{"NoFolderForOutput", "wav:,${DIR}no/such/out.wav", "",
+                                 "no such folder"},
+                      AbsentCase{"NoFileNamed", "wav:", "", "names no file"},
+                      AbsentCase{"BadSetting", "wav:,${DIR}out.wav", "abc", "[modem] mark=abc"}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(ModemWiring, TellsModemLinesFromOthers) {
+  for (const char* wiring : {"audio", "AUDIO", "audio:USB Audio", "wav:in.wav", "WAV:a,b"}) {
+    EXPECT_TRUE(IsModemWiring(wiring)) << wiring;
+  }
+  for (const char* wiring : {"", "loopback", "/dev/ttyUSB0", "audiox", "wave:in.wav"}) {
+    EXPECT_FALSE(IsModemWiring(wiring)) << wiring;
+    std::string error;
+    EXPECT_EQ(MakeModemLine(wiring, {}, &error), nullptr) << wiring;
+  }
+}
+
+TEST(SoundDeviceLine, ADeviceThatIsNotThereLeavesThePortAbsent) {
+  std::string error;
+  auto line = MakeModemLine("audio:no-such-device-here-0x5a5a", {}, &error);
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->Usable());
+  EXPECT_EQ(line->StatusNote(), "absent");
+  EXPECT_NE(line->Problem().find("no-such-device-here-0x5a5a"), std::string::npos)
+      << line->Problem();
+}
+
+}  // namespace
+}  // namespace stentor
