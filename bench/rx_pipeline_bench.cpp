@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_windows.h"
+#include "fixed_stamp.h"
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/pc.h"
 #include "rxdisplay/receive_pipeline.h"
 #include "serial/serial_driver.h"
-#include "shell/program_state.h"
+#include "teleprinter/baudot_decode.h"
 #include "teleprinter/baudot_lookup.h"
 
 namespace stentor {
@@ -79,21 +81,22 @@ void BM_ReceiveCharacter(benchmark::State& run) {
   ReceivingUart uart{pc};
   Console console{pc};
   SerialDriver serial{pc};
-  ProgramState state;
+  ScreenWindows windows;
+  BaudotReceiver receiver;
+  FixedStamp status;
   pc.SetBiosWord(Pc::kBiosComTable, kCom1);
   serial.SerialInit();
   serial.SerialOpen(0, 0, 4, 0, 1);
-  console.BuildWindow(state.Windows.RxWindow, 1, 3, 80, 15, true, true, true, 0x1E, 0x17, 0x17,
+  console.BuildWindow(windows.RxWindow, 1, 3, 80, 15, true, true, true, 0x1E, 0x17, 0x17,
                       "RTTY Rx Window");
-  console.PresentWindow(state.Windows.RxWindow);
-  ReceivePipeline pipeline{state, console, serial, nullptr};
+  console.PresentWindow(windows.RxWindow);
+  ReceivePipeline pipeline{{receiver, windows, status, console, pc.DosServices(), serial, nullptr}};
 
   const std::vector<std::uint8_t> stream = QsoStream();
   std::size_t next = 0;
   std::int64_t bytes = 0;
   for (auto _ : run) {
     run.PauseTiming();
-    state.ClockText = "12:34:56";
     for (std::uint16_t i = 0; i < SerialDriver::kRxEnd; ++i) {
       uart.Receive(stream[next]);
       next = (next + 1) % stream.size();

@@ -15,13 +15,15 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_windows.h"
+#include "fixed_stamp.h"
 #include "platform/clock.h"
 #include "platform/lines/loopback_line.h"
 #include "platform/pc.h"
 #include "platform/uart8250.h"
 #include "rxdisplay/receive_pipeline.h"
 #include "serial/serial_driver.h"
-#include "shell/program_state.h"
+#include "teleprinter/baudot_decode.h"
 #include "teleprinter/transmitter.h"
 
 namespace stentor {
@@ -79,25 +81,24 @@ struct Station {
     serial.SerialInit();
     serial.SerialOpen(0, 0, 4, 0, 1);  // 45 baud, 5 data bits, no parity, 1.5 stop bits
     serial.SetPtt(false);
-    console.BuildWindow(state.Windows.RxWindow, 1, 3, 80, 15, true, true, true, 0x1E, 0x17, 0x17,
+    console.BuildWindow(windows.RxWindow, 1, 3, 80, 15, true, true, true, 0x1E, 0x17, 0x17, "");
+    console.BuildWindow(windows.OnlineTxWindow, 1, 16, 80, 19, true, true, true, 0x0C, 0x02, 0x02,
                         "");
-    console.BuildWindow(state.Windows.OnlineTxWindow, 1, 16, 80, 19, true, true, true, 0x0C, 0x02,
-                        0x02, "");
-    console.PresentWindow(state.Windows.RxWindow);
-    console.PresentWindow(state.Windows.OnlineTxWindow);
+    console.PresentWindow(windows.RxWindow);
+    console.PresentWindow(windows.OnlineTxWindow);
   }
 
   // Keys the transmitter with the text queued and runs the main loop's transmit and receive
   // steps until the text and a few idle characters have gone out; then unkeys and lets the
   // transmitter run empty. Gives the model times at which PTT went on and off.
   std::pair<Micros, Micros> SendKeyed(std::string_view text) {
-    state.TxBuffer = CountedString(text);
+    transmitter.TxState().TxBuffer = CountedString(text);
     plug->SentAt().clear();
     const Micros keyedAt = clock.Monotonic();
-    state.PttOn = true;
+    transmitter.TxState().PttOn = true;
     serial.SetPtt(true);
     int idle = 0;
-    while (!state.TxBuffer.Empty() || idle < kIdleCharactersAfterText) {
+    while (!transmitter.TxState().TxBuffer.Empty() || idle < kIdleCharactersAfterText) {
       bool worked = transmitter.TxPace();
       if (serial.RxAvailable()) {
         pipeline.ReceiveCharacter();
@@ -110,7 +111,7 @@ struct Station {
       if (!worked) pc.ReleaseTimeSlice();
     }
     const Micros unkeyedAt = clock.Monotonic();
-    state.PttOn = false;
+    transmitter.TxState().PttOn = false;
     serial.SetPtt(false);
     pc.Delay(500);  // three character times: the shift register runs empty
     while (serial.RxAvailable()) pipeline.ReceiveCharacter();
@@ -123,9 +124,11 @@ struct Station {
   std::unique_ptr<Uart8250> uart;
   Console console{pc};
   SerialDriver serial{pc};
-  ProgramState state;
-  Transmitter transmitter{state, console, serial, pc.DosServices()};
-  ReceivePipeline pipeline{state, console, serial, nullptr};
+  ScreenWindows windows;
+  BaudotReceiver receiver;
+  FixedStamp status;
+  Transmitter transmitter{windows, console, serial, pc.DosServices()};
+  ReceivePipeline pipeline{{receiver, windows, status, console, pc.DosServices(), serial, nullptr}};
 };
 
 void BM_TransmitTimingAt45Baud(benchmark::State& run) {

@@ -12,32 +12,32 @@ namespace {
 struct TextKey {
   std::string_view section;
   std::string_view key;
-  CountedString& (*variable)(ProgramState&);
+  CountedString& (*variable)(Station&);
 };
 
 // The text keys in the order they are read.
 constexpr std::array<TextKey, 21> kTextKeys{{
-    {"text", "text1", [](ProgramState& s) -> CountedString& { return s.MacroTexts[1]; }},
-    {"text", "text2", [](ProgramState& s) -> CountedString& { return s.MacroTexts[2]; }},
-    {"text", "text3", [](ProgramState& s) -> CountedString& { return s.MacroTexts[3]; }},
-    {"text", "text4", [](ProgramState& s) -> CountedString& { return s.MacroTexts[4]; }},
-    {"text", "text5", [](ProgramState& s) -> CountedString& { return s.MacroTexts[5]; }},
-    {"text", "text6", [](ProgramState& s) -> CountedString& { return s.MacroTexts[6]; }},
-    {"text", "text7", [](ProgramState& s) -> CountedString& { return s.MacroTexts[7]; }},
-    {"text", "text8", [](ProgramState& s) -> CountedString& { return s.MacroTexts[8]; }},
-    {"text", "text9", [](ProgramState& s) -> CountedString& { return s.MacroTexts[9]; }},
-    {"text", "text0", [](ProgramState& s) -> CountedString& { return s.MacroTexts[0]; }},
-    {"personal", "dxcall", [](ProgramState& s) -> CountedString& { return s.DxCall; }},
-    {"personal", "mycall", [](ProgramState& s) -> CountedString& { return s.MyCall; }},
-    {"personal", "myname", [](ProgramState& s) -> CountedString& { return s.MyName; }},
-    {"personal", "myqth", [](ProgramState& s) -> CountedString& { return s.MyQth; }},
-    {"personal", "myqraloc", [](ProgramState& s) -> CountedString& { return s.MyQraloc; }},
-    {"personal", "mytrx", [](ProgramState& s) -> CountedString& { return s.MyTrx; }},
-    {"personal", "mysoft", [](ProgramState& s) -> CountedString& { return s.MySoft; }},
-    {"personal", "mypower", [](ProgramState& s) -> CountedString& { return s.MyPower; }},
-    {"personal", "my1dant", [](ProgramState& s) -> CountedString& { return s.My1dant; }},
-    {"personal", "my2dant", [](ProgramState& s) -> CountedString& { return s.My2dant; }},
-    {"personal", "my3dant", [](ProgramState& s) -> CountedString& { return s.My3dant; }},
+    {"text", "text1", [](Station& s) -> CountedString& { return s.MacroTexts[1]; }},
+    {"text", "text2", [](Station& s) -> CountedString& { return s.MacroTexts[2]; }},
+    {"text", "text3", [](Station& s) -> CountedString& { return s.MacroTexts[3]; }},
+    {"text", "text4", [](Station& s) -> CountedString& { return s.MacroTexts[4]; }},
+    {"text", "text5", [](Station& s) -> CountedString& { return s.MacroTexts[5]; }},
+    {"text", "text6", [](Station& s) -> CountedString& { return s.MacroTexts[6]; }},
+    {"text", "text7", [](Station& s) -> CountedString& { return s.MacroTexts[7]; }},
+    {"text", "text8", [](Station& s) -> CountedString& { return s.MacroTexts[8]; }},
+    {"text", "text9", [](Station& s) -> CountedString& { return s.MacroTexts[9]; }},
+    {"text", "text0", [](Station& s) -> CountedString& { return s.MacroTexts[0]; }},
+    {"personal", "dxcall", [](Station& s) -> CountedString& { return s.DxCall; }},
+    {"personal", "mycall", [](Station& s) -> CountedString& { return s.MyCall; }},
+    {"personal", "myname", [](Station& s) -> CountedString& { return s.MyName; }},
+    {"personal", "myqth", [](Station& s) -> CountedString& { return s.MyQth; }},
+    {"personal", "myqraloc", [](Station& s) -> CountedString& { return s.MyQraloc; }},
+    {"personal", "mytrx", [](Station& s) -> CountedString& { return s.MyTrx; }},
+    {"personal", "mysoft", [](Station& s) -> CountedString& { return s.MySoft; }},
+    {"personal", "mypower", [](Station& s) -> CountedString& { return s.MyPower; }},
+    {"personal", "my1dant", [](Station& s) -> CountedString& { return s.My1dant; }},
+    {"personal", "my2dant", [](Station& s) -> CountedString& { return s.My2dant; }},
+    {"personal", "my3dant", [](Station& s) -> CountedString& { return s.My3dant; }},
 }};
 
 constexpr std::int32_t kDefaultPort = 1;
@@ -53,14 +53,16 @@ constexpr std::string_view kMissingFileMessage = "Unable to Open the INI File";
 
 }  // namespace
 
-void LoadConfiguration(Console& console, ProgramState& state, Dos& dos) {
+Station LoadConfiguration(Console& console, Dos& dos) {
+  Station station;
   IniFile ini(dos);
   if (!ini.Open(kConfigurationFileName)) ReportMissingFile(console, dos);
   for (const TextKey& entry : kTextKeys) {
-    entry.variable(state) = ini.ReadString(entry.section, entry.key);
+    entry.variable(station) = ini.ReadString(entry.section, entry.key);
   }
   const std::int32_t port = ini.ReadInteger("comport", "port", kDefaultPort);
-  state.PortNumber = static_cast<std::int16_t>(static_cast<std::uint16_t>(port & 0xFFFF));
+  station.PortNumber = static_cast<std::int16_t>(static_cast<std::uint16_t>(port & 0xFFFF));
+  return station;
 }
 
 }  // namespace stentor

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "config/station.h"
 #include "console/console.h"
 #include "platform/dos.h"
-#include "shell/program_state.h"
 
 namespace stentor {
 
@@ -15,6 +15,6 @@ inline constexpr std::string_view kConfigurationFileName = "stentor.INI";
 // Start-up's configuration step: reads "stentor.INI" into the macro texts, the station data
 // and PortNumber. Without the file it writes "Unable to Open the INI File" and a line end to
 // the console and ends the program with exit code 0; it returns only when the file was read.
-void LoadConfiguration(Console& console, ProgramState& state, Dos& dos);
+Station LoadConfiguration(Console& console, Dos& dos);
 
 }  // namespace stentor

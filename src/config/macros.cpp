@@ -10,14 +10,14 @@ namespace {
 
 struct Placeholder {
   std::string_view text;
-  CountedString ProgramState::*value;
+  const CountedString MacroValues::*value;
 };
 
 constexpr std::array<Placeholder, 4> kPlaceholders{{
-    {"@DXCALL", &ProgramState::DxCall},
-    {"@MYCALL", &ProgramState::MyCall},
-    {"@MYNAME", &ProgramState::MyName},
-    {"@MYQTH", &ProgramState::MyQth},
+    {"@DXCALL", &MacroValues::DxCall},
+    {"@MYCALL", &MacroValues::MyCall},
+    {"@MYNAME", &MacroValues::MyName},
+    {"@MYQTH", &MacroValues::MyQth},
 }};
 
 // The first occurrence of the placeholder that does not lie wholly inside text inserted for
@@ -50,20 +50,21 @@ void Replace(std::string& text, std::string_view placeholder, std::string_view v
 
 }  // namespace
 
-CountedString ExpandPlaceholders(const ProgramState& state, const CountedString& text) {
+CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text) {
   std::string expanded = text.Str();
-  for (const Placeholder& p : kPlaceholders) Replace(expanded, p.text, (state.*p.value).View());
+  for (const Placeholder& p : kPlaceholders) Replace(expanded, p.text, (values.*p.value).View());
   return CountedString(expanded);
 }
 
-void SendMacro(ProgramState& state, Console& console, const CountedString& macro) {
-  state.TxBuffer.Append(macro);
-  state.TxBuffer.AppendByte(0x0D);
-  state.TxBuffer = ExpandPlaceholders(state, state.TxBuffer);
+void SendMacro(CountedString& txBuffer, const MacroValues& values, Console& console, Dos& dos,
+               const CountedString& macro) {
+  txBuffer.Append(macro);
+  txBuffer.AppendByte(0x0D);
+  txBuffer = ExpandPlaceholders(values, txBuffer);
   console.ClearTextArea();
-  console.ConsolePut(state.TxBuffer);
+  console.ConsolePut(txBuffer);
   console.ConsoleNewLine();
-  console.Machine().DosServices().IoCheck("SendMacro");
+  dos.IoCheck("SendMacro");
 }
 
 }  // namespace stentor

@@ -2,18 +2,28 @@
 
 #include "console/console.h"
 #include "platform/counted_string.h"
-#include "shell/program_state.h"
+#include "platform/dos.h"
 
 namespace stentor {
+
+// The values the placeholders of a macro text stand for.
+struct MacroValues {
+  CountedString DxCall;
+  CountedString MyCall;
+  CountedString MyName;
+  CountedString MyQth;
+};
 
 // The text with "@DXCALL", "@MYCALL", "@MYNAME" and "@MYQTH" replaced, in that order, by
 // the current values; each search starts again at the first character, and the text is cut
 // at 255 characters after every replacement. A value that holds its own placeholder is
 // inserted as it is: the text it brought in is not searched again for that placeholder.
-CountedString ExpandPlaceholders(const ProgramState& state, const CountedString& text);
+CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text);
 
-// Appends the macro text and a CR to TxBuffer, expands the placeholders over the whole
-// buffer and shows the pending text afresh in the active window (the transmit window).
-void SendMacro(ProgramState& state, Console& console, const CountedString& macro);
+// Appends the macro text and a CR to txBuffer (the transmit queue), expands the placeholders
+// over the whole buffer and shows the pending text afresh in the active window (the transmit
+// window).
+void SendMacro(CountedString& txBuffer, const MacroValues& values, Console& console, Dos& dos,
+               const CountedString& macro);
 
 }  // namespace stentor

@@ -19,8 +19,8 @@ constexpr std::uint8_t kLabelFailedAttr = 0x4F;  // white on red
 
 void LogFile::ToggleLog() {
   noticeShown_ = false;
-  state_.LogOn = !state_.LogOn;
-  if (state_.LogOn) {
+  logOn_ = !logOn_;
+  if (logOn_) {
     SwitchOn();
   } else {
     SwitchOff();
@@ -96,7 +96,7 @@ void LogFile::StopOnFailure() {
     file_.Close();
     dos.IoResult();
   }
-  state_.LogOn = false;
+  logOn_ = false;
   ShowLabel(kLabelFailed, kLabelFailedAttr);
   noticeShown_ = true;
   noticeSince_ = pc_.Monotonic();
@@ -123,11 +123,11 @@ void LogFile::InstallExitHook() {
 void LogFile::LogExitHook() {
   Dos& dos = pc_.DosServices();
   try {
-    if (state_.LogOn && file_.IsOpen()) {
+    if (logOn_ && file_.IsOpen()) {
       const int pending = dos.IoResult();
       file_.Close();
       dos.IoResult();
-      state_.LogOn = false;
+      logOn_ = false;
       if (pending != 0) dos.SetIoError(pending);
     }
   } catch (...) {  // NOLINT(bugprone-empty-catch): the chain must go on whatever happened here

@@ -9,7 +9,6 @@
 #include "platform/dos_text_file.h"
 #include "platform/pc.h"
 #include "rxdisplay/rx_log.h"
-#include "shell/program_state.h"
 
 namespace stentor {
 
@@ -28,8 +27,7 @@ class LogFile final : public RxLog {
   static constexpr std::string_view kFileName = "RTTYLOG.txt";
   static constexpr Micros kNoticeTime = 3 * kMicrosPerSecond;
 
-  LogFile(ProgramState& state, Console& console, Pc& pc)
-      : state_(state), console_(console), pc_(pc), file_(pc.DosServices()) {}
+  LogFile(Console& console, Pc& pc) : console_(console), pc_(pc), file_(pc.DosServices()) {}
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -40,6 +38,7 @@ class LogFile final : public RxLog {
   // no I/O error pending.
   void Write(std::string_view text) override;
   void WriteLineEnd() override;
+  bool LogOn() const override { return logOn_; }
 
   // Joins the DOS exit chain: on every end of the program while the log is on, the buffer is
   // written out and the file closed; then the chain goes on with the handler displaced here.
@@ -60,13 +59,13 @@ class LogFile final : public RxLog {
   void ShowLabel(std::string_view text, std::uint8_t attr);
   void LogExitHook();
 
-  ProgramState& state_;
   Console& console_;
   Pc& pc_;
   DosTextFile file_;
   Dos::ExitHandler savedExitHandler_;
   bool noticeShown_ = false;
   Micros noticeSince_ = 0;
+  bool logOn_ = false;
 };
 
 }  // namespace stentor

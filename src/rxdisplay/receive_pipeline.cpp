@@ -16,9 +16,6 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kSpace = 0x20;
 
-// The clock text hh:mm:ss loses ":ss" for the stamp.
-constexpr std::size_t kSecondsPosition = 6;
-constexpr std::size_t kSecondsLength = 3;
 constexpr int kStampCells = 6;
 constexpr std::uint8_t kStampAttr = 0x17;  // light grey on blue
 
@@ -28,12 +25,12 @@ constexpr std::string_view kCheckPlace = "ReceiveCharacter";
 
 void ReceivePipeline::ReceiveCharacter() {
   BlinkActivityMark();
-  ++state_.CpsCount;
-  if (console_.ActiveWindow() != state_.Windows.RxWindow) {
-    console_.FocusWindow(state_.Windows.RxWindow);
+  status_.CountReceivedByte();
+  if (console_.ActiveWindow() != windows_.RxWindow) {
+    console_.FocusWindow(windows_.RxWindow);
   }
   const std::uint8_t byte = serial_.RxRead();
-  const std::uint8_t character = state_.AsciiMode ? AsciiFilter(byte) : BaudotDecode(state_, byte);
+  const std::uint8_t character = receiver_.Decode(byte);
   if (character == 0 || character == kLineFeed) return;
   if (character == kCarriageReturn) {
     EndLine();
@@ -50,47 +47,46 @@ void ReceivePipeline::BlinkActivityMark() {
 }
 
 void ReceivePipeline::EndLine() {
-  HighlightWord(state_.RxWord, console_);
+  HighlightWord(rxWord_, console_);
   console_.ConsoleNewLine();
-  console_.Machine().DosServices().IoCheck(kCheckPlace);
+  dos_.IoCheck(kCheckPlace);
   LogLineEnd();
-  state_.ClockText.Delete(kSecondsPosition, kSecondsLength);
-  const CountedString stamp = state_.ClockText + ">";
+  const CountedString stamp = status_.LineStamp() + ">";
   Show(stamp.View());
   Log(stamp.View());
   RecolourBeforeCursor(console_, kStampCells, kStampAttr);
-  state_.RxWord.Clear();
+  rxWord_.Clear();
 }
 
 void ReceivePipeline::EndWord() {
-  HighlightWord(state_.RxWord, console_);
+  HighlightWord(rxWord_, console_);
   Show(" ");
   Log(" ");
-  state_.RxWord.Clear();
+  rxWord_.Clear();
 }
 
 void ReceivePipeline::ShowCharacter(std::uint8_t character) {
   const char text[1] = {static_cast<char>(character)};
   Show({text, 1});
-  state_.RxWord.AppendByte(character);
+  rxWord_.AppendByte(character);
   Log({text, 1});
 }
 
 void ReceivePipeline::Show(std::string_view text) {
   console_.ConsolePut(text);
-  console_.Machine().DosServices().IoCheck(kCheckPlace);
+  dos_.IoCheck(kCheckPlace);
 }
 
 void ReceivePipeline::Log(std::string_view text) {
-  if (!state_.LogOn || log_ == nullptr) return;
+  if (log_ == nullptr || !log_->LogOn()) return;
   log_->Write(text);
-  console_.Machine().DosServices().IoCheck(kCheckPlace);
+  dos_.IoCheck(kCheckPlace);
 }
 
 void ReceivePipeline::LogLineEnd() {
-  if (!state_.LogOn || log_ == nullptr) return;
+  if (log_ == nullptr || !log_->LogOn()) return;
   log_->WriteLineEnd();
-  console_.Machine().DosServices().IoCheck(kCheckPlace);
+  dos_.IoCheck(kCheckPlace);
 }
 
 }  // namespace stentor

@@ -27,17 +27,18 @@ constexpr int kUnkeyPauseMs = 500;
 
 }  // namespace
 
-KeyCommands::KeyCommands(ProgramState& state, Console& console, SerialDriver& serial,
-                         Transmitter& transmitter, KeyCommandHooks hooks)
-    : state_(state),
-      console_(console),
-      serial_(serial),
-      transmitter_(transmitter),
+KeyCommands::KeyCommands(const Parts& parts, KeyCommandHooks hooks)
+    : state_(parts.state),
+      windows_(parts.windows),
+      receiver_(parts.receiver),
+      console_(parts.console),
+      dos_(parts.dos),
+      serial_(parts.serial),
+      transmitter_(parts.transmitter),
       hooks_(std::move(hooks)) {}
 
 void KeyCommands::DispatchKey() {
-  if (console_.ActiveWindow() != state_.Windows.TxWindow)
-    console_.FocusWindow(state_.Windows.TxWindow);
+  if (console_.ActiveWindow() != windows_.TxWindow) console_.FocusWindow(windows_.TxWindow);
   if (state_.KeyChar != 0) {
     transmitter_.AcceptTypedChar(state_.KeyChar);
     return;
@@ -74,29 +75,32 @@ void KeyCommands::RunCommand(std::uint8_t scanCode) {
   if (scanCode >= scan::kCtrlF1 && scanCode <= scan::kCtrlF6) {
     SetSpeed(serial_.PortIndex(), kSpeeds[scanCode - scan::kCtrlF1].speed);
   } else if (scanCode >= scan::kAltF1 && scanCode <= scan::kAltF5) {
-    SendMacro(state_, console_, state_.MacroTexts[scanCode - scan::kAltF1 + 1]);
+    const Station& station = state_.Config;
+    SendMacro(transmitter_.TxState().TxBuffer,
+              {state_.DxCall, state_.MyCall, station.MyName, station.MyQth}, console_, dos_,
+              station.MacroTexts[scanCode - scan::kAltF1 + 1]);
   }
 }
 
 void KeyCommands::ClearTransmit() {
-  state_.TxBuffer.Clear();
-  console_.RaiseWindow(state_.Windows.TxWindow);
+  transmitter_.TxState().TxBuffer.Clear();
+  console_.RaiseWindow(windows_.TxWindow);
   console_.ClearTextArea();
 }
 
 void KeyCommands::TogglePtt() {
-  state_.PttOn = !state_.PttOn;
-  if (!state_.PttOn) {
+  transmitter_.TxState().PttOn = !transmitter_.TxState().PttOn;
+  if (!transmitter_.TxState().PttOn) {
     while (serial_.TxBusy()) {
     }
     console_.PauseMs(kUnkeyPauseMs);
     ClearTransmit();
   }
-  serial_.SetPtt(state_.PttOn);
+  serial_.SetPtt(transmitter_.TxState().PttOn);
 }
 
 void KeyCommands::ToggleRus() {
-  state_.RusEnabled = !state_.RusEnabled;
+  receiver_.RusEnabled = !receiver_.RusEnabled;
 }
 
 void KeyCommands::ReopenPort(std::uint8_t portIndex, Framing framing) {
@@ -106,14 +110,14 @@ void KeyCommands::ReopenPort(std::uint8_t portIndex, Framing framing) {
 }
 
 void KeyCommands::ToggleAscii() {
-  if (state_.AsciiMode) {
+  if (receiver_.AsciiMode) {
     ReopenPort(serial_.PortIndex(), kBaudotFraming);
     console_.PokeText("ASCII", 1, status_cells::kAsciiWordColumn, kRow1Attr);
   } else {
     ReopenPort(serial_.PortIndex(), kAsciiFraming);
     console_.PokeText("BAUDO", 1, status_cells::kAsciiWordColumn, kRow1Attr);
   }
-  state_.AsciiMode = !state_.AsciiMode;
+  receiver_.AsciiMode = !receiver_.AsciiMode;
 }
 
 void KeyCommands::SetSpeed(std::uint8_t portIndex, int speed) {
@@ -123,7 +127,7 @@ void KeyCommands::SetSpeed(std::uint8_t portIndex, int speed) {
   ReopenPort(portIndex, kBaudotFraming);
   const std::string field = hooks_.PortField
                                 ? hooks_.PortField(speed)
-                                : PortSpeedText(PortName(state_.PortNumber), speed, "");
+                                : PortSpeedText(PortName(state_.Config.PortNumber), speed, "");
   PokeFieldChars(console_, field, 2, status_cells::kPortColumn, status_cells::kPortLast);
 }
 
@@ -136,13 +140,13 @@ int KeyCommands::Speed() const {
 
 void KeyCommands::EnterCall(std::string_view prompt, int maxLen, CountedString& call, int column,
                             int lastColumn) {
-  console_.PresentWindow(state_.Windows.CallWindow);
-  console_.RaiseWindow(state_.Windows.CallWindow);
+  console_.PresentWindow(windows_.CallWindow);
+  console_.RaiseWindow(windows_.CallWindow);
   bool escaped = false;
   console_.EditField(prompt, kCallEntryRow, kCallEntryColumn, maxLen, kPromptAttr, kFieldAttr,
                      kFieldAttr, escaped, call);
   PokeField(console_, call.View(), 2, column, lastColumn, kCallAttr);
-  console_.RaiseWindow(state_.Windows.RxWindow);
+  console_.RaiseWindow(windows_.RxWindow);
 }
 
 void KeyCommands::EnterDxCall() {

@@ -4,8 +4,10 @@
 #include <functional>
 
 #include "console/console.h"
+#include "console/screen_windows.h"
 #include "serial/serial_driver.h"
 #include "shell/program_state.h"
+#include "teleprinter/baudot_decode.h"
 #include "teleprinter/transmitter.h"
 
 namespace stentor {
@@ -44,8 +46,18 @@ struct KeyCommandHooks {
 // Every key but Alt-X: typed text to the transmit path, extended keys to the command table.
 class KeyCommands {
  public:
-  KeyCommands(ProgramState& state, Console& console, SerialDriver& serial, Transmitter& transmitter,
-              KeyCommandHooks hooks);
+  // What the commands act on.
+  struct Parts {
+    ProgramState& state;
+    const ScreenWindows& windows;
+    BaudotReceiver& receiver;
+    Console& console;
+    Dos& dos;
+    SerialDriver& serial;
+    Transmitter& transmitter;
+  };
+
+  KeyCommands(const Parts& parts, KeyCommandHooks hooks);
 
   void DispatchKey();
   void ClearTransmit();
@@ -65,7 +77,10 @@ class KeyCommands {
                  int lastColumn);
 
   ProgramState& state_;
+  const ScreenWindows& windows_;
+  BaudotReceiver& receiver_;
   Console& console_;
+  Dos& dos_;
   SerialDriver& serial_;
   Transmitter& transmitter_;
   KeyCommandHooks hooks_;

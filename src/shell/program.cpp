@@ -9,13 +9,15 @@ Program::Program(Pc& pc, PortNoteSource portNotes)
       portNotes_(std::move(portNotes)),
       console_(pc),
       serial_(pc),
-      transmitter_(state_, console_, serial_, pc.DosServices()),
-      log_(state_, console_, pc),
-      pipeline_(state_, console_, serial_, &log_),
       layout_(state_, console_),
-      keys_(state_, console_, serial_, transmitter_,
-            KeyCommandHooks{[this] { log_.ToggleLog(); },
-                            [this](int speed) { return PortField(speed); }}) {
+      transmitter_(layout_.Windows(), console_, serial_, pc.DosServices()),
+      log_(console_, pc),
+      pipeline_(
+          {receiver_, layout_.Windows(), layout_, console_, pc.DosServices(), serial_, &log_}),
+      keys_(
+          {state_, layout_.Windows(), receiver_, console_, pc.DosServices(), serial_, transmitter_},
+          KeyCommandHooks{[this] { log_.ToggleLog(); },
+                          [this](int speed) { return PortField(speed); }}) {
   serial_.SerialInit();
   log_.InstallExitHook();
 }
@@ -36,13 +38,15 @@ void Program::StartUp() {
   console_.ConsoleNewLine();
   pc_.DosServices().IoCheck("StartUp");
   SaveScreen();
-  LoadConfiguration(console_, state_, pc_.DosServices());
-  state_.RxShift = kLtrs;
-  state_.PttOn = false;
-  state_.RusEnabled = false;
-  state_.AsciiMode = false;
+  state_.Config = LoadConfiguration(console_, pc_.DosServices());
+  state_.DxCall = state_.Config.DxCall;
+  state_.MyCall = state_.Config.MyCall;
+  receiver_.RxShift = kLtrs;
+  transmitter_.TxState().PttOn = false;
+  receiver_.RusEnabled = false;
+  receiver_.AsciiMode = false;
   portUsed_ = true;
-  serial_.SerialOpen(serial_.SelectPortIndex(state_.PortNumber), 0, kBaudotFraming.parity,
+  serial_.SerialOpen(serial_.SelectPortIndex(state_.Config.PortNumber), 0, kBaudotFraming.parity,
                      kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial_.SetPtt(false);
   layout_.BuildScreen(PortField(45));
@@ -108,10 +112,10 @@ void Program::RestoreScreen() {
 
 void Program::ShutDown() {
   serial_.SerialClose();
-  console_.DropWindow(state_.Windows.RxWindow);
-  console_.DropWindow(state_.Windows.CallWindow);
-  console_.DropWindow(state_.Windows.TxWindow);
-  console_.DropWindow(state_.Windows.OnlineTxWindow);
+  console_.DropWindow(layout_.Windows().RxWindow);
+  console_.DropWindow(layout_.Windows().CallWindow);
+  console_.DropWindow(layout_.Windows().TxWindow);
+  console_.DropWindow(layout_.Windows().OnlineTxWindow);
   RestoreScreen();
   pc_.DosServices().Halt(0);
 }

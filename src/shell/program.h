@@ -40,6 +40,10 @@ class Program {
   bool MainLoopPass();
 
   ProgramState& State() { return state_; }
+  ScreenLayout& Layout() { return layout_; }
+  BaudotReceiver& Receiver() { return receiver_; }
+  Transmitter& Transmit() { return transmitter_; }
+  LogFile& Log() { return log_; }
   Console& ConsoleKit() { return console_; }
   SerialDriver& Serial() { return serial_; }
   // Whether start-up came as far as opening the port.
@@ -61,10 +65,11 @@ class Program {
   ProgramState state_;
   Console console_;
   SerialDriver serial_;
+  ScreenLayout layout_;
+  BaudotReceiver receiver_;
   Transmitter transmitter_;
   LogFile log_;
   ReceivePipeline pipeline_;
-  ScreenLayout layout_;
   KeyCommands keys_;
   std::unique_ptr<std::array<std::uint8_t, VideoMemory::kBytes>> savedScreen_;
   int savedCursorColumn_ = 1;

@@ -52,6 +52,10 @@ std::string Fitted(std::string_view text, int column, int lastColumn) {
   return field;
 }
 
+// The clock text hh:mm:ss loses ":ss" for the stamp of a received line.
+constexpr std::size_t kSecondsPosition = 6;
+constexpr std::size_t kSecondsLength = 3;
+
 }  // namespace
 
 std::string PortName(int number) {
@@ -101,27 +105,33 @@ void ScreenLayout::DrawStatusRows(std::string_view portField) {
 
 void ScreenLayout::BuildWindows() {
   for (const WindowLayout& w : kWindows) {
-    console_.BuildWindow(state_.Windows.*w.handle, w.left, w.top, w.right, w.bottom, true, true,
-                         true, w.textAttr, w.frameAttr, w.frameAttr, w.title);
+    console_.BuildWindow(windows_.*w.handle, w.left, w.top, w.right, w.bottom, true, true, true,
+                         w.textAttr, w.frameAttr, w.frameAttr, w.title);
   }
-  console_.PresentWindow(state_.Windows.RxWindow);
-  console_.PresentWindow(state_.Windows.OnlineTxWindow);
-  console_.PresentWindow(state_.Windows.TxWindow);
+  console_.PresentWindow(windows_.RxWindow);
+  console_.PresentWindow(windows_.OnlineTxWindow);
+  console_.PresentWindow(windows_.TxWindow);
+}
+
+CountedString ScreenLayout::LineStamp() const {
+  CountedString stamp = clockText_;
+  stamp.Delete(kSecondsPosition, kSecondsLength);
+  return stamp;
 }
 
 bool ScreenLayout::UpdateClock() {
   const TimeOfDay now = console_.Machine().Time();
   if (now.second == lastSecond_) return false;
-  std::string rate = std::to_string(state_.CpsCount);
+  std::string rate = std::to_string(cpsCount_);
   if (rate.size() < 2) rate.insert(0, 2 - rate.size(), ' ');
   PokeField(console_, "CPS:" + rate, 1, status_cells::kCpsColumn, status_cells::kCpsLast,
             kMarkAttr);
-  state_.CpsCount = 0;
+  cpsCount_ = 0;
   lastSecond_ = now.second;
-  state_.ClockText = CountedString(TwoDigits(std::to_string(now.hour)) + ":" +
-                                   TwoDigits(std::to_string(now.minute)) + ":" +
-                                   TwoDigits(std::to_string(now.second)));
-  console_.PokeText(state_.ClockText.View(), 2, status_cells::kClockColumn,
+  clockText_ = CountedString(TwoDigits(std::to_string(now.hour)) + ":" +
+                             TwoDigits(std::to_string(now.minute)) + ":" +
+                             TwoDigits(std::to_string(now.second)));
+  console_.PokeText(clockText_.View(), 2, status_cells::kClockColumn,
                     now.second == 0 ? kClockMinuteAttr : kClockAttr);
   return true;
 }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_windows.h"
 #include "platform/counted_string.h"
+#include "rxdisplay/receive_status.h"
 #include "shell/program_state.h"
 
 namespace stentor {
@@ -42,10 +44,19 @@ void PokeField(Console& console, std::string_view text, int row, int column, int
 void PokeFieldChars(Console& console, std::string_view text, int row, int column, int lastColumn);
 
 // The screen: status rows 1, 2 and 25 written straight into cells, and the four windows.
-// Keeps the clock with the character rate and the help row up to date.
-class ScreenLayout {
+// Keeps the clock (ClockText) with the character rate (CpsCount) and the help row up to date.
+class ScreenLayout final : public ReceiveStatus {
  public:
-  ScreenLayout(ProgramState& state, Console& console) : state_(state), console_(console) {}
+  ScreenLayout(const ProgramState& state, Console& console) : state_(state), console_(console) {}
+
+  ScreenWindows& Windows() { return windows_; }
+  const ScreenWindows& Windows() const { return windows_; }
+
+  void CountReceivedByte() override { ++cpsCount_; }
+  // ClockText without its seconds.
+  CountedString LineStamp() const override;
+  const CountedString& ClockText() const { return clockText_; }
+  std::uint16_t CpsCount() const { return cpsCount_; }
 
   // portField is row 2's port field at 45 baud (PortSpeedText).
   void BuildScreen(std::string_view portField);
@@ -58,8 +69,11 @@ class ScreenLayout {
   void DrawStatusRows(std::string_view portField);
   void BuildWindows();
 
-  ProgramState& state_;
+  const ProgramState& state_;
   Console& console_;
+  ScreenWindows windows_;
+  CountedString clockText_;     // ClockText: hh:mm:ss of the last clock update
+  std::uint16_t cpsCount_ = 0;  // CpsCount: bytes taken from the ring since the last update
   std::uint16_t lastSecond_ = 0;
   std::uint8_t lastShiftFlags_ = 0;
 };

@@ -9,13 +9,17 @@ constexpr std::uint8_t kLargestCode = 31;
 
 }  // namespace
 
-std::uint8_t BaudotDecode(ProgramState& state, std::uint8_t code) {
+std::uint8_t BaudotReceiver::BaudotDecode(std::uint8_t code) {
   if (code > kLargestCode) return 0;
   if (IsShiftCode(code)) {
-    if (code != kRus || state.RusEnabled) state.RxShift = code;
+    if (code != kRus || RusEnabled) RxShift = code;
     return 0;
   }
-  return TableEntry(TableForShift(state.RxShift), code);
+  return TableEntry(TableForShift(RxShift), code);
+}
+
+std::uint8_t BaudotReceiver::Decode(std::uint8_t byte) {
+  return AsciiMode ? AsciiFilter(byte) : BaudotDecode(byte);
 }
 
 std::uint8_t AsciiFilter(std::uint8_t byte) {

@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/program_state.h"
-
 namespace stentor {
+
+// The Baudot shift codes; also the values of the shift states.
+inline constexpr std::uint8_t kLtrs = 31;
+inline constexpr std::uint8_t kFigs = 27;
+inline constexpr std::uint8_t kRus = 0;
 
 // The three shifts of the 5-bit teleprinter code: Latin letters, figures (with four Cyrillic
 // letters) and Cyrillic letters. Each table holds the characters (code page 866) of codes 1 to

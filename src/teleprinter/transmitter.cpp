@@ -50,8 +50,8 @@ bool Transmitter::SendIdle() {
 
 void Transmitter::TransmitChar(std::uint8_t character) {
   const std::uint8_t upper = UpperCase(character);
-  if (console_.ActiveWindow() != state_.Windows.OnlineTxWindow) {
-    console_.FocusWindow(state_.Windows.OnlineTxWindow);
+  if (console_.ActiveWindow() != windows_.OnlineTxWindow) {
+    console_.FocusWindow(windows_.OnlineTxWindow);
   }
   console_.ConsolePutByte(upper);
   dos_.IoCheck("TransmitChar");

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/screen_windows.h"
+#include "platform/counted_string.h"
 #include "platform/dos.h"
 #include "serial/serial_driver.h"
-#include "shell/program_state.h"
+#include "teleprinter/baudot_tables.h"
 
 namespace stentor {
 
@@ -14,12 +16,21 @@ inline constexpr std::uint8_t RefusedMark = 0xFE;
 
 // The transmit path: typed keys into TxBuffer with their echo in TxWindow, and from the
 // front of TxBuffer to the line while keyed, one character per pass, upper-cased, echoed in
-// OnlineTxWindow and encoded in Baudot with the shift codes it needs. TxShift is the shift
-// the far end was last told.
+// OnlineTxWindow and encoded in Baudot with the shift codes it needs.
 class Transmitter {
  public:
-  Transmitter(ProgramState& state, Console& console, SerialDriver& serial, Dos& dos)
-      : state_(state), console_(console), serial_(serial), dos_(dos) {}
+  // What the transmit path keeps between passes.
+  struct State {
+    bool PttOn = false;
+    std::uint8_t TxShift = kRus;  // the shift the far end was last told
+    CountedString TxBuffer;       // what is queued to be sent
+  };
+
+  Transmitter(const ScreenWindows& windows, Console& console, SerialDriver& serial, Dos& dos)
+      : windows_(windows), console_(console), serial_(serial), dos_(dos) {}
+
+  State& TxState() { return state_; }
+  const State& TxState() const { return state_; }
 
   // A typed, non-zero character; TxWindow is the active window. Enter starts a new line and
   // queues CR; an accepted key is echoed and queued (lost when TxBuffer is full); a refused
@@ -46,7 +57,8 @@ class Transmitter {
  private:
   void Echo(std::uint8_t character);
 
-  ProgramState& state_;
+  const ScreenWindows& windows_;
+  State state_;
   Console& console_;
   SerialDriver& serial_;
   Dos& dos_;

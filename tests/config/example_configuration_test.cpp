@@ -9,9 +9,9 @@
 #include "config/com_wiring_reader.h"
 #include "config/ini_file.h"
 #include "config/load_configuration.h"
-#include "support/scratch_dir.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
+#include "support/scratch_dir.h"
 
 namespace stentor {
 namespace {
@@ -39,8 +39,7 @@ TEST(ExampleConfiguration, SetsTheStationTheMacrosAndTheLoopbackPlug) {
   ManualClock clock;
   Pc pc(clock, dir.Path());
   Console console(pc);
-  ProgramState state;
-  LoadConfiguration(console, state, pc.DosServices());
+  const Station state = LoadConfiguration(console, pc.DosServices());
 
   EXPECT_EQ(state.MyCall, CountedString("QZ7XT"));
   EXPECT_EQ(state.DxCall, CountedString("QZ1ABC"));

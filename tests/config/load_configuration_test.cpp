@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "support/scratch_dir.h"
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/screen_host.h"
+#include "support/scratch_dir.h"
 
 namespace stentor {
 namespace {
@@ -19,14 +19,14 @@ class LoadConfigurationTest : public ::testing::Test {
  protected:
   LoadConfigurationTest() { pc_.SetScreenHost(screen_); }
 
-  void Load() { LoadConfiguration(console_, state_, pc_.DosServices()); }
+  void Load() { state_ = LoadConfiguration(console_, pc_.DosServices()); }
 
   testing::ScratchDir dir_;
   ManualClock clock_;
   Pc pc_{clock_, dir_.Path()};
   RecordingScreenHost screen_;
   Console console_{pc_};
-  ProgramState state_;
+  Station state_;
 };
 
 TEST_F(LoadConfigurationTest, WithoutTheFileSaysSoAndEndsWithCodeZero) {
@@ -54,7 +54,7 @@ TEST_F(LoadConfigurationTest, ADirectoryOfTheNameIsNoFile) {
 struct KeyTarget {
   const char* section;
   const char* key;
-  CountedString ProgramState::*variable;  // nullptr: a macro text, by the key's digit
+  CountedString Station::*variable;  // nullptr: a macro text, by the key's digit
 };
 
 constexpr KeyTarget kTargets[] = {
@@ -68,20 +68,20 @@ constexpr KeyTarget kTargets[] = {
     {"text", "text8", nullptr},
     {"text", "text9", nullptr},
     {"text", "text0", nullptr},
-    {"personal", "dxcall", &ProgramState::DxCall},
-    {"personal", "mycall", &ProgramState::MyCall},
-    {"personal", "myname", &ProgramState::MyName},
-    {"personal", "myqth", &ProgramState::MyQth},
-    {"personal", "myqraloc", &ProgramState::MyQraloc},
-    {"personal", "mytrx", &ProgramState::MyTrx},
-    {"personal", "mysoft", &ProgramState::MySoft},
-    {"personal", "mypower", &ProgramState::MyPower},
-    {"personal", "my1dant", &ProgramState::My1dant},
-    {"personal", "my2dant", &ProgramState::My2dant},
-    {"personal", "my3dant", &ProgramState::My3dant},
+    {"personal", "dxcall", &Station::DxCall},
+    {"personal", "mycall", &Station::MyCall},
+    {"personal", "myname", &Station::MyName},
+    {"personal", "myqth", &Station::MyQth},
+    {"personal", "myqraloc", &Station::MyQraloc},
+    {"personal", "mytrx", &Station::MyTrx},
+    {"personal", "mysoft", &Station::MySoft},
+    {"personal", "mypower", &Station::MyPower},
+    {"personal", "my1dant", &Station::My1dant},
+    {"personal", "my2dant", &Station::My2dant},
+    {"personal", "my3dant", &Station::My3dant},
 };
 
-const CountedString& Variable(const ProgramState& state, const KeyTarget& target) {
+const CountedString& Variable(const Station& state, const KeyTarget& target) {
   if (target.variable != nullptr) return state.*target.variable;
   const std::string key = target.key;
   return state.MacroTexts[static_cast<std::size_t>(key.back() - '0')];
@@ -134,8 +134,7 @@ TEST_F(LoadConfigurationTest, PortNumberIsTheLow16BitsOfTheRoundedValue) {
   for (const PortCase& c : kPortCases) {
     SCOPED_TRACE(c.line == nullptr ? "no key" : c.line);
     dir_.Write("stentor.INI", std::string("[comport]\r\n") + (c.line ? c.line : "") + "\r\n");
-    ProgramState state;
-    LoadConfiguration(console_, state, pc_.DosServices());
+    const Station state = LoadConfiguration(console_, pc_.DosServices());
     EXPECT_EQ(state.PortNumber, c.port);
   }
 }

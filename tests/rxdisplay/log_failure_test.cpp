@@ -24,7 +24,7 @@ constexpr const char* kDevFull = "/dev/full";
 class LogFailureTest : public ::testing::Test {
  protected:
   void ExpectFailureShown() {
-    EXPECT_FALSE(rig_.state.LogOn);
+    EXPECT_FALSE(rig_.log.LogOn());
     EXPECT_EQ(rig_.Label(), "LogErr");
     EXPECT_EQ(rig_.LabelAttrs(), LogRig::Six(0x4F));
     EXPECT_EQ(rig_.DosServices().PendingIo(), 0);
@@ -79,7 +79,7 @@ TEST_P(NeitherOpenedNorCreated, NextF9TriesAgain) {
 
   std::filesystem::remove(rig_.PathOf());
   rig_.log.ToggleLog();
-  EXPECT_TRUE(rig_.state.LogOn);
+  EXPECT_TRUE(rig_.log.LogOn());
   EXPECT_EQ(rig_.Label(), "LogOff");
   rig_.clock.Advance(LogFile::kNoticeTime);
   rig_.log.UpdateStatus();
@@ -167,7 +167,7 @@ class FullDevice : public LogFailureTest, public ::testing::WithParamInterface<F
 TEST_P(FullDevice, FailedBufferWriteStopsLoggingOnly) {
   LinkToDevFull();
   rig_.log.ToggleLog();
-  ASSERT_TRUE(rig_.state.LogOn);
+  ASSERT_TRUE(rig_.log.LogOn());
   ASSERT_NO_THROW(GetParam().act(rig_));
   ExpectFailureShown();
   EXPECT_NO_THROW(rig_.FeedText("MORE TEXT\r"));
@@ -194,7 +194,7 @@ TEST_F(LogFailureTest, ExitHookGoesOnPastAFailedClose) {
   rig_.FeedText("CQ");
   EXPECT_EQ(rig_.DosServices().RunExitChain(), std::nullopt);
   EXPECT_TRUE(nextRan);
-  EXPECT_FALSE(rig_.state.LogOn);
+  EXPECT_FALSE(rig_.log.LogOn());
   EXPECT_EQ(rig_.DosServices().PendingIo(), 0);
 }
 
@@ -221,7 +221,7 @@ TEST_F(LogFailureTest, ALogThatCannotBeContinuedIsNotEmptied) {
   if (child == 0) {
     if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
     rig_.log.ToggleLog();
-    ::_exit(rig_.state.LogOn ? 1 : (rig_.Label() == "LogErr" ? 0 : 2));
+    ::_exit(rig_.log.LogOn() ? 1 : (rig_.Label() == "LogErr" ? 0 : 2));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

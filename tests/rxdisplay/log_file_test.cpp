@@ -115,11 +115,11 @@ TEST(LogHeader, IsEightyOneCharactersForATwoDigitDate) {
 
 TEST_F(LogFileTest, LabelNamesWhatF9DoesNext) {
   rig_.log.ToggleLog();
-  EXPECT_TRUE(rig_.state.LogOn);
+  EXPECT_TRUE(rig_.log.LogOn());
   EXPECT_EQ(rig_.Label(), "LogOff");
   EXPECT_EQ(rig_.LabelAttrs(), LogRig::Six(0x40));
   rig_.log.ToggleLog();
-  EXPECT_FALSE(rig_.state.LogOn);
+  EXPECT_FALSE(rig_.log.LogOn());
   EXPECT_EQ(rig_.Label(), "LogOn ");
   EXPECT_EQ(rig_.LabelAttrs(), LogRig::Six(0x70));
   EXPECT_EQ(rig_.DosServices().PendingIo(), 0);
@@ -153,7 +153,7 @@ class WhatIsLogged : public LogFileTest, public ::testing::WithParamInterface<Tr
 
 TEST_P(WhatIsLogged, OnlyWhatIsShown) {
   const TraceCase& c = GetParam();
-  rig_.state.RusEnabled = c.rusEnabled;
+  rig_.receiver.RusEnabled = c.rusEnabled;
   rig_.log.ToggleLog();
   rig_.Feed(c.codes);
   rig_.log.ToggleLog();
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TraceCase>& param) { return param.param.name; });
 
 TEST_F(LogFileTest, AsciiModeWritesNoLineEnds) {
-  rig_.state.AsciiMode = true;
+  rig_.receiver.AsciiMode = true;
   rig_.log.ToggleLog();
   rig_.FeedBytes("cq de ua3\r\n73\r\x07!");
   rig_.log.ToggleLog();
@@ -220,7 +220,7 @@ TEST_P(ExitHook, WritesOutTheBufferAndClosesWhileLogging) {
   rig_.DosServices().SetIoError(GetParam().pendingAtEnd);
   EXPECT_EQ(rig_.DosServices().RunExitChain(), std::nullopt);
   EXPECT_EQ(rig_.File(), kSwitchOn + "CQ CQ DE UA3");
-  EXPECT_FALSE(rig_.state.LogOn);
+  EXPECT_FALSE(rig_.log.LogOn());
   EXPECT_EQ(nextRan_, 1);
   EXPECT_EQ(rig_.DosServices().PendingIo(), GetParam().pendingAtEnd);
 }

@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "support/scratch_dir.h"
 #include "console/console.h"
+#include "console/screen_windows.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
+#include "rxdisplay/clock_status.h"
 #include "rxdisplay/log_file.h"
 #include "rxdisplay/receive_pipeline.h"
 #include "serial/serial_driver.h"
-#include "shell/program_state.h"
+#include "support/scratch_dir.h"
+#include "teleprinter/baudot_decode.h"
 #include "teleprinter/baudot_lookup.h"
 #include "teleprinter/line_rig.h"
 
@@ -57,11 +59,11 @@ struct LogRig {
     pc.SetBiosWord(Pc::kBiosComTable, FakeLineUart::kBase);
     serial.SerialInit();
     serial.SerialOpen(0, 0, 4, 0, 1);
-    console.BuildWindow(state.Windows.RxWindow, 1, 3, 80, 15, true, true, true,
-                        LineRig::kRxTextAttr, 0x17, 0x17, "");
-    console.PresentWindow(state.Windows.RxWindow);
+    console.BuildWindow(windows.RxWindow, 1, 3, 80, 15, true, true, true, LineRig::kRxTextAttr,
+                        0x17, 0x17, "");
+    console.PresentWindow(windows.RxWindow);
     console.PokeText("LogOn ", 1, 53, 0x70);
-    state.ClockText = "09:41:07";
+    status.ClockText = "09:41:07";
     clock.SetDate({2003, 3, 7});
   }
 
@@ -124,9 +126,11 @@ struct LogRig {
   FakeLineUart uart{pc};
   Console console{pc};
   SerialDriver serial{pc};
-  ProgramState state;
-  LogFile log{state, console, pc};
-  ReceivePipeline rx{state, console, serial, &log};
+  ScreenWindows windows;
+  BaudotReceiver receiver;
+  ClockStatus status;
+  LogFile log{console, pc};
+  ReceivePipeline rx{{receiver, windows, status, console, pc.DosServices(), serial, &log}};
 };
 
 // What each switch-on on 7 March 2003 appends.

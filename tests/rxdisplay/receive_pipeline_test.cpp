@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rxdisplay/clock_status.h"
 #include "teleprinter/baudot_lookup.h"
 #include "teleprinter/line_rig.h"
 
@@ -42,8 +43,11 @@ class RecordingLog final : public RxLog {
     if (failWith_ != 0) dos_.SetIoError(failWith_);
   }
   void WriteLineEnd() override { text_ += "\r\n"; }
+  bool LogOn() const override { return On; }
   const std::string& Text() const { return text_; }
   void FailWith(int code) { failWith_ = code; }
+
+  bool On = false;
 
  private:
   Dos& dos_;
@@ -57,7 +61,7 @@ class ReceiveTest : public testing::Test {
   static constexpr std::uint8_t kText = LineRig::kRxTextAttr;
   static constexpr std::uint8_t kStamp = 0x17;
 
-  ReceiveTest() { rig_.state.ClockText = "12:34:56"; }
+  ReceiveTest() { status_.ClockText = "12:34:56"; }
 
   void Feed(const Bytes& bytes) {
     for (const std::uint8_t byte : bytes) {
@@ -84,7 +88,9 @@ class ReceiveTest : public testing::Test {
 
   LineRig rig_;
   RecordingLog log_{rig_.pc.DosServices()};
-  ReceivePipeline rx_{rig_.state, rig_.console, rig_.serial, &log_};
+  ClockStatus status_;
+  ReceivePipeline rx_{{rig_.receiver, rig_.windows, status_, rig_.console, rig_.pc.DosServices(),
+                       rig_.serial, &log_}};
 };
 
 TEST_F(ReceiveTest, EveryLineAfterTheFirstStartsWithTheStamp) {
@@ -96,8 +102,8 @@ TEST_F(ReceiveTest, EveryLineAfterTheFirstStartsWithTheStamp) {
   EXPECT_EQ(Attrs(kTop + 1, 2, 7), Run(6, kStamp));
   EXPECT_EQ(Attrs(kTop + 1, 8, 10), Run(3, kText));
   EXPECT_EQ(Attrs(kTop + 2, 2, 7), Run(6, kStamp));
-  EXPECT_EQ(rig_.state.ClockText, CountedString("12:34"));
-  EXPECT_TRUE(rig_.state.RxWord.Empty());
+  EXPECT_EQ(status_.ClockText, CountedString("12:34:56"));
+  EXPECT_TRUE(rx_.RxWord().Empty());
 }
 
 TEST_F(ReceiveTest, CrCrLfGivesTwoLineEndsWithTheSameStamp) {
@@ -105,7 +111,7 @@ TEST_F(ReceiveTest, CrCrLfGivesTwoLineEndsWithTheSameStamp) {
   EXPECT_EQ(rig_.RowText(kTop), "A");
   EXPECT_EQ(rig_.RowText(kTop + 1), "12:34>");
   EXPECT_EQ(rig_.RowText(kTop + 2), "12:34>B");
-  EXPECT_EQ(rig_.state.ClockText, CountedString("12:34"));
+  EXPECT_EQ(status_.ClockText, CountedString("12:34:56"));
 }
 
 TEST_F(ReceiveTest, LineFeedAloneChangesNothing) {
@@ -117,7 +123,7 @@ TEST_F(ReceiveTest, LineFeedAloneChangesNothing) {
 // Before the first clock update the stamp is ">" alone; the six cells counted back from the
 // cursor are the ">", the frame cell before it and the last four cells of the row above.
 TEST_F(ReceiveTest, LineEndWithAnEmptyClockText) {
-  rig_.state.ClockText.Clear();
+  status_.ClockText.Clear();
   FeedText("A");
   Blacken({{kTop, 80}, {kTop + 1, 1}});
   FeedText("\rB");
@@ -150,7 +156,7 @@ class WordInTheLastColumn : public ReceiveTest,
 // lands on the frame cells and, for three cells, on the word's last letter.
 TEST_P(WordInTheLastColumn, ColoursTheFrameCells) {
   const LastColumnCase& c = GetParam();
-  rig_.console.FocusWindow(rig_.state.Windows.RxWindow);
+  rig_.console.FocusWindow(rig_.windows.RxWindow);
   rig_.console.PlaceCursor(1, c.startRow);
   const std::string line = std::string(77 - c.word.size(), 'R') + " " + c.word;
   FeedText(line);
@@ -172,9 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LastColumnCase>& param) { return param.param.name; });
 
 TEST_F(ReceiveTest, AWordOverTheLimitIsShownAndLoggedWhole) {
-  rig_.state.LogOn = true;
+  log_.On = true;
   Feed(Bytes(300, 1));  // E
-  EXPECT_EQ(rig_.state.RxWord, CountedString(std::string(255, 'E')));
+  EXPECT_EQ(rx_.RxWord(), CountedString(std::string(255, 'E')));
   int shown = 0;
   for (int row = kTop; row <= LineRig::kRxBottom; ++row) {
     const std::string text = rig_.RowText(row);
@@ -183,7 +189,7 @@ TEST_F(ReceiveTest, AWordOverTheLimitIsShownAndLoggedWhole) {
   EXPECT_EQ(shown, 300);
   EXPECT_EQ(log_.Text(), std::string(300, 'E'));
   FeedText(" ");
-  EXPECT_TRUE(rig_.state.RxWord.Empty());
+  EXPECT_TRUE(rx_.RxWord().Empty());
 }
 
 TEST_F(ReceiveTest, ActivityMarkJumpsWithEveryByteAndKeepsItsColours) {
@@ -201,12 +207,12 @@ TEST_F(ReceiveTest, ActivityMarkJumpsWithEveryByteAndKeepsItsColours) {
 
 TEST_F(ReceiveTest, EveryByteCountsShiftCodesIncluded) {
   Feed({kLtrs, kFigs, kRus, 2, 1, kLtrs});
-  EXPECT_EQ(rig_.state.CpsCount, 6);
+  EXPECT_EQ(status_.CpsCount, 6);
   EXPECT_EQ(rig_.RowText(kTop), "3");
 }
 
 TEST_F(ReceiveTest, FiguresNineIsAnOrdinaryCharacter) {
-  rig_.state.LogOn = true;
+  log_.On = true;
   Feed({kFigs, 9, 4});
   EXPECT_EQ(rig_.pc.Video().Char(kTop, 2), 0xFF);
   EXPECT_EQ(log_.Text(), "\xFF ");
@@ -214,10 +220,10 @@ TEST_F(ReceiveTest, FiguresNineIsAnOrdinaryCharacter) {
 
 TEST_F(ReceiveTest, TextGoesOnWhereItLeftOffAfterAnotherWindowWasUsed) {
   FeedText("AB");
-  rig_.console.FocusWindow(rig_.state.Windows.TxWindow);
+  rig_.console.FocusWindow(rig_.windows.TxWindow);
   rig_.console.ConsolePut(std::string_view("xyz"));
   FeedText("C");
-  EXPECT_EQ(rig_.console.ActiveWindow(), rig_.state.Windows.RxWindow);
+  EXPECT_EQ(rig_.console.ActiveWindow(), rig_.windows.RxWindow);
   EXPECT_EQ(rig_.RowText(kTop), "ABC");
   EXPECT_EQ(rig_.RowText(LineRig::kTxTop), "xyz");
 }
@@ -225,7 +231,7 @@ TEST_F(ReceiveTest, TextGoesOnWhereItLeftOffAfterAnotherWindowWasUsed) {
 TEST_F(ReceiveTest, AsciiModeHasNoLineEnds) {
   rig_.serial.SerialClose();
   rig_.serial.SerialOpen(0, 0, 4, 3, 0);
-  rig_.state.AsciiMode = true;
+  rig_.receiver.AsciiMode = true;
   FeedBytes("cq CQ\r\nde\x01\xB3 73!");
   EXPECT_EQ(rig_.RowText(kTop), "cq CQde 73!");
   EXPECT_EQ(rig_.RowText(kTop + 1), "");
@@ -233,7 +239,7 @@ TEST_F(ReceiveTest, AsciiModeHasNoLineEnds) {
 }
 
 TEST_F(ReceiveTest, TheLogGetsWhatTheWindowShows) {
-  rig_.state.LogOn = true;
+  log_.On = true;
   FeedText("HI\r\nOK DE");
   EXPECT_EQ(log_.Text(), "HI\r\n12:34>OK DE");
 }
@@ -244,15 +250,16 @@ TEST_F(ReceiveTest, NothingIsLoggedWhileTheLogIsOff) {
 }
 
 TEST_F(ReceiveTest, NoLogAttachedIsHarmless) {
-  ReceivePipeline bare{rig_.state, rig_.console, rig_.serial, nullptr};
-  rig_.state.LogOn = true;
+  ReceivePipeline bare{{rig_.receiver, rig_.windows, status_, rig_.console, rig_.pc.DosServices(),
+                        rig_.serial, nullptr}};
+  log_.On = true;
   rig_.uart.Receive(1);
   bare.ReceiveCharacter();
   EXPECT_EQ(rig_.RowText(kTop), "E");
 }
 
 TEST_F(ReceiveTest, AFailedLogWriteEndsTheProgram) {
-  rig_.state.LogOn = true;
+  log_.On = true;
   log_.FailWith(dos_error::kDiskWriteError);
   try {
     FeedText("E");

@@ -25,7 +25,7 @@ void PrintTo(const Recoloured& r, std::ostream* os) {
 
 class HighlightTest : public testing::Test {
  protected:
-  HighlightTest() { rig_.console.FocusWindow(rig_.state.Windows.RxWindow); }
+  HighlightTest() { rig_.console.FocusWindow(rig_.windows.RxWindow); }
 
   // Writes the word into the receive window at the relative cell and highlights it there.
   std::vector<Recoloured> Highlight(std::string_view word, int column = 10, int row = 3) {

@@ -39,10 +39,10 @@ TEST_F(KeyCommandsTest, EveryKeyMakesTheTransmitWindowActiveFirst) {
   Start();
   const BiosKey keys[] = {{'a', 0x1E}, {0, 0x3D}, {0, 0x53}, {0, 0x47}, {0, 0x85}, {0x1B, 0x01}};
   for (const BiosKey& key : keys) {
-    program_->ConsoleKit().FocusWindow(State().Windows.RxWindow);
+    program_->ConsoleKit().FocusWindow(program_->Layout().Windows().RxWindow);
     Key(key.character, key.scan);
     RunKeys();
-    EXPECT_EQ(program_->ConsoleKit().ActiveWindow(), State().Windows.TxWindow)
+    EXPECT_EQ(program_->ConsoleKit().ActiveWindow(), program_->Layout().Windows().TxWindow)
         << int{key.character} << "/" << int{key.scan};
   }
 }
@@ -67,9 +67,9 @@ TEST_F(KeyCommandsTest, F10SendsTheQueueThenUnkeysDroppingTheRestAndBlankingTheW
   const Micros before = clock_.Monotonic();
   while (pc_.Keyboard().Available()) Pass();
   EXPECT_GE(clock_.Monotonic() - before, 500'000) << "waits 500 ms before unkeying";
-  EXPECT_FALSE(State().PttOn);
+  EXPECT_FALSE(program_->Transmit().TxState().PttOn);
   EXPECT_EQ(com1_.Written(4), 0x09) << "unkeyed";
-  EXPECT_TRUE(State().TxBuffer.Empty());
+  EXPECT_TRUE(program_->Transmit().TxState().TxBuffer.Empty());
   EXPECT_EQ(Row(21, 2, 4), "    ");
   TakeSent();
   Pass();
@@ -78,15 +78,15 @@ TEST_F(KeyCommandsTest, F10SendsTheQueueThenUnkeysDroppingTheRestAndBlankingTheW
 
 TEST_F(KeyCommandsTest, DelWhileKeyedEmptiesTheQueueAndTheLineCarriesTheIdleCode) {
   Start();
-  State().TxShift = kFigs;
+  program_->Transmit().TxState().TxShift = kFigs;
   Extended(scan::kF10);
   RunKeys();
   Type("ABC");
   Extended(scan::kDel);
   while (pc_.Keyboard().Available()) program_->MainLoopPass();
-  EXPECT_TRUE(State().TxBuffer.Empty());
+  EXPECT_TRUE(program_->Transmit().TxState().TxBuffer.Empty());
   EXPECT_EQ(Row(21, 2, 3), "   ");
-  EXPECT_TRUE(State().PttOn);
+  EXPECT_TRUE(program_->Transmit().TxState().PttOn);
   TakeSent();
   Pass();
   // A went out before Del came, and moved the far end to letters.
@@ -100,13 +100,13 @@ TEST_F(LineTest, F4SwitchesFramingAndTheWordOnRowOne) {
   EXPECT_EQ(LastProgramming().lineControl, 0x03);
   EXPECT_EQ(LastProgramming().divisor, 2560);
   EXPECT_EQ(Row(1, 41, 5), "BAUDO");
-  EXPECT_TRUE(State().AsciiMode);
+  EXPECT_TRUE(program_->Receiver().AsciiMode);
   Extended(scan::kF4);
   RunKeys();
   EXPECT_EQ(LastProgramming().lineControl, 0x04);
   EXPECT_EQ(LastProgramming().divisor, 2560);
   EXPECT_EQ(Row(1, 41, 5), "ASCII");
-  EXPECT_FALSE(State().AsciiMode);
+  EXPECT_FALSE(program_->Receiver().AsciiMode);
 }
 
 TEST_F(LineTest, SpeedKeysSetDivisorBaudotFramingAndRowTwo) {
@@ -138,7 +138,7 @@ TEST_F(LineTest, SpeedKeyInAsciiModeOpensBaudotAndKeepsTheMode) {
   RunKeys();
   EXPECT_EQ(LastProgramming().lineControl, 0x04);
   EXPECT_EQ(LastProgramming().divisor, 384);
-  EXPECT_TRUE(State().AsciiMode);
+  EXPECT_TRUE(program_->Receiver().AsciiMode);
   EXPECT_EQ(Row(1, 41, 5), "BAUDO");
 }
 
@@ -149,10 +149,10 @@ TEST_F(KeyCommandsTest, ReopeningWhileKeyedDropsRtsButKeepsPttOn) {
     Extended(reopen);
     RunKeys();
     EXPECT_EQ(com1_.Written(4), 0x09) << int{reopen};
-    EXPECT_TRUE(State().PttOn);
+    EXPECT_TRUE(program_->Transmit().TxState().PttOn);
     Extended(scan::kF10);  // runs the unkeying steps
     RunKeys();
-    EXPECT_FALSE(State().PttOn);
+    EXPECT_FALSE(program_->Transmit().TxState().PttOn);
   }
 }
 
@@ -176,10 +176,10 @@ TEST_F(KeyCommandsTest, F3TogglesTheCyrillicShiftOnly) {
   Start();
   Extended(scan::kF3);
   RunKeys();
-  EXPECT_TRUE(State().RusEnabled);
+  EXPECT_TRUE(program_->Receiver().RusEnabled);
   Extended(scan::kF3);
   RunKeys();
-  EXPECT_FALSE(State().RusEnabled);
+  EXPECT_FALSE(program_->Receiver().RusEnabled);
 }
 
 struct CallEntryCase {
@@ -205,7 +205,7 @@ TEST_P(CallEntryTest, EditsTheCallAndShowsItOnRowTwo) {
   shown.resize(static_cast<std::size_t>(width), ' ');
   EXPECT_EQ(Row(2, column, width), shown);
   EXPECT_EQ(pc_.Video().Attr(2, column), 0x0C);
-  EXPECT_EQ(program_->ConsoleKit().ActiveWindow(), State().Windows.RxWindow);
+  EXPECT_EQ(program_->ConsoleKit().ActiveWindow(), program_->Layout().Windows().RxWindow);
   EXPECT_EQ(Row(11, 21, 5), "     ") << "RxWindow covers the call window again";
 }
 

@@ -20,12 +20,9 @@ class ExpandPlaceholdersTest : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandPlaceholdersTest, ReplacesInOrder) {
   const ExpandCase& c = GetParam();
-  ProgramState state;
-  state.DxCall = c.dxCall;
-  state.MyCall = c.myCall;
-  state.MyName = "ANNA";
-  state.MyQth = "RIGA";
-  EXPECT_EQ(ExpandPlaceholders(state, CountedString(c.text)).View(), c.expected);
+  const MacroValues values{CountedString(c.dxCall), CountedString(c.myCall), CountedString("ANNA"),
+                           CountedString("RIGA")};
+  EXPECT_EQ(ExpandPlaceholders(values, CountedString(c.text)).View(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,9 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ExpandPlaceholdersCutTest, AReplacementPastTheEndLosesTheTailWithItsPlaceholders) {
-  ProgramState state;
-  state.DxCall = CountedString(std::string(100, 'D'));
-  state.MyCall = "QZ7XT";
+  const MacroValues state{CountedString(std::string(100, 'D')), CountedString("QZ7XT"), {}, {}};
   const std::string text = std::string(150, '.') + "@DXCALL" + "@MYCALL";
   const CountedString result = ExpandPlaceholders(state, CountedString(text));
   EXPECT_EQ(result.Length(), 255u);
@@ -62,7 +57,7 @@ TEST_F(SendMacroTest, AltF1QueuesTheExpandedMacroAndACrAndRedrawsTheWindow) {
   Type("X");
   Extended(scan::kAltF1);
   RunKeys();
-  EXPECT_EQ(State().TxBuffer.View(), "XCQ CQ DE QZ7XT QZ7XT K\r");
+  EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), "XCQ CQ DE QZ7XT QZ7XT K\r");
   EXPECT_EQ(Row(21, 2, 23), "XCQ CQ DE QZ7XT QZ7XT K");
   EXPECT_EQ(Row(22, 2, 3), "   ");
 }
@@ -72,7 +67,7 @@ TEST_F(SendMacroTest, TwiceBeforeSendingTheSecondCopyOverwritesFromTheLeftEdge) 
   Extended(0x69);  // Alt-F2: "@DXCALL DE @MYCALL"
   Extended(0x69);
   RunKeys();
-  EXPECT_EQ(State().TxBuffer.View(), "QZ1ABC DE QZ7XT\rQZ1ABC DE QZ7XT\r");
+  EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), "QZ1ABC DE QZ7XT\rQZ1ABC DE QZ7XT\r");
   EXPECT_EQ(Row(21, 2, 15), "QZ1ABC DE QZ7XT");
 }
 
@@ -82,16 +77,16 @@ TEST_F(SendMacroTest, MissingMacroQueuesALoneCrAndStillRedraws) {
   RunKeys();
   Extended(0x6C);  // Alt-F5: text5 is not in the file
   RunKeys();
-  EXPECT_EQ(State().TxBuffer.View(), "AB\r");
+  EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), "AB\r");
 }
 
 TEST_F(SendMacroTest, NearlyFullBufferTakesOnlyTheStart) {
   Start();
-  State().TxBuffer = CountedString(std::string(250, 'E'));
-  State().MacroTexts[1] = "0123456789";
+  program_->Transmit().TxState().TxBuffer = CountedString(std::string(250, 'E'));
+  State().Config.MacroTexts[1] = "0123456789";
   Extended(scan::kAltF1);
   RunKeys();
-  EXPECT_EQ(State().TxBuffer.View(), std::string(250, 'E') + "01234");
+  EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), std::string(250, 'E') + "01234");
 }
 
 TEST_F(SendMacroTest, ACallChangedWithF1IsUsedByTheNextMacroOnly) {
@@ -102,7 +97,7 @@ TEST_F(SendMacroTest, ACallChangedWithF1IsUsedByTheNextMacroOnly) {
   Key(0x0D);
   Extended(0x69);
   RunKeys();
-  EXPECT_EQ(State().TxBuffer.View(), "QZ1ABC DE QZ7XT\rQZ2NEW DE QZ7XT\r");
+  EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), "QZ1ABC DE QZ7XT\rQZ2NEW DE QZ7XT\r");
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST_F(StartUpTest, TitleOnTheDosScreenThenPortOpenedWithPttOff) {
   EXPECT_EQ(com1_.Written(3), 0x04) << "Baudot framing";
   EXPECT_EQ(Row(2, 45, 13), "COM1: 45 BAUD");
   EXPECT_EQ(Row(2, 70, 5), "QZ7XT");
-  EXPECT_EQ(State().RxShift, kLtrs);
-  EXPECT_EQ(State().TxShift, kRus);
-  EXPECT_EQ(program_->ConsoleKit().ActiveWindow(), State().Windows.TxWindow);
+  EXPECT_EQ(program_->Receiver().RxShift, kLtrs);
+  EXPECT_EQ(program_->Transmit().TxState().TxShift, kRus);
+  EXPECT_EQ(program_->ConsoleKit().ActiveWindow(), program_->Layout().Windows().TxWindow);
 }
 
 TEST_F(StartUpTest, ThePlatformsNoteOnThePortStandsInPlaceOfBaudAndFollowsTheLine) {
@@ -68,7 +68,7 @@ TEST_F(ShutDownTest, AltXWhileKeyedUnkeysRestoresTheDosScreenAndEndsWithZero) {
   Type("CQ");
   Extended(scan::kF10);
   RunKeys();
-  ASSERT_TRUE(State().PttOn);
+  ASSERT_TRUE(program_->Transmit().TxState().PttOn);
   Extended(scan::kAltX);
   EXPECT_EQ(RunKeys(), 0);
   EXPECT_EQ(com1_.Written(4), 0x00) << "the port is closed and RTS is down";
@@ -83,7 +83,7 @@ TEST_F(ShutDownTest, AltXNeverReachesTheCommands) {
   Type("AB");
   Extended(scan::kAltX);
   EXPECT_EQ(RunKeys(), 0);
-  EXPECT_EQ(State().TxBuffer.View(), "AB");
+  EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), "AB");
 }
 
 TEST_F(ShutDownTest, ClickOnTheExitMarkEndsOnlyThere) {

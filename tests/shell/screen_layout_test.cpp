@@ -71,24 +71,24 @@ TEST_F(ScreenLayoutTest, WindowsFramedWithTitlesAndTxWindowActive) {
   EXPECT_EQ(Attr(17, 2), 0x0C);
   EXPECT_EQ(Attr(21, 2), 0x0F);
   EXPECT_EQ(Attr(11, 30), 0x1E) << "CallWindow stays hidden";
-  EXPECT_EQ(console_.ActiveWindow(), state_.Windows.TxWindow);
+  EXPECT_EQ(console_.ActiveWindow(), layout_.Windows().TxWindow);
 }
 
 TEST_F(ScreenLayoutTest, ClockOncePerSecondWhiteAtSecondZero) {
   layout_.BuildScreen("COM1: 45 BAUD");
   clock_.SetTime({9, 41, 59, 50});
-  state_.CpsCount = 7;
+  for (int i = 0; i < 7; ++i) layout_.CountReceivedByte();
   layout_.UpdateClock();
-  EXPECT_EQ(state_.ClockText.View(), "09:41:59");
+  EXPECT_EQ(layout_.ClockText().View(), "09:41:59");
   EXPECT_EQ(RowText(2, 34, 8), "09:41:59");
   EXPECT_EQ(Attr(2, 34), 0x07);
   EXPECT_EQ(RowText(1, 10, 6), "CPS: 7");
   EXPECT_EQ(Attr(1, 10), 0x74);
-  EXPECT_EQ(state_.CpsCount, 0);
+  EXPECT_EQ(layout_.CpsCount(), 0);
 
-  state_.CpsCount = 123;
+  for (int i = 0; i < 123; ++i) layout_.CountReceivedByte();
   layout_.UpdateClock();  // same second: nothing
-  EXPECT_EQ(state_.CpsCount, 123);
+  EXPECT_EQ(layout_.CpsCount(), 123);
 
   clock_.Advance(600'000);  // 09:42:00.1
   layout_.UpdateClock();
@@ -105,10 +105,10 @@ TEST_F(ScreenLayoutTest, ClockOncePerSecondWhiteAtSecondZero) {
 TEST_F(ScreenLayoutTest, FirstUpdateWaitsWhenTheSecondReadsZero) {
   clock_.SetTime({10, 0, 0, 0});
   layout_.UpdateClock();
-  EXPECT_TRUE(state_.ClockText.Empty());
+  EXPECT_TRUE(layout_.ClockText().Empty());
   clock_.Advance(1'000'000);
   layout_.UpdateClock();
-  EXPECT_EQ(state_.ClockText.View(), "10:00:01");
+  EXPECT_EQ(layout_.ClockText().View(), "10:00:01");
 }
 
 TEST_F(ScreenLayoutTest, HelpRowFollowsShiftByte) {

@@ -12,10 +12,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Decodes the codes in turn and keeps what is to be shown (the zeros dropped).
-std::string DecodeAll(ProgramState& state, const Bytes& codes) {
+std::string DecodeAll(BaudotReceiver& state, const Bytes& codes) {
   std::string shown;
   for (const std::uint8_t code : codes) {
-    if (const std::uint8_t c = BaudotDecode(state, code); c != 0) shown += static_cast<char>(c);
+    if (const std::uint8_t c = state.BaudotDecode(code); c != 0) shown += static_cast<char>(c);
   }
   return shown;
 }
@@ -32,7 +32,7 @@ class BaudotDecodeSequence : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(BaudotDecodeSequence, ShowsTheCharactersAndKeepsTheShift) {
   const DecodeCase& c = GetParam();
-  ProgramState state;
+  BaudotReceiver state;
   state.RusEnabled = c.rusEnabled;
   EXPECT_EQ(DecodeAll(state, c.codes), c.shown);
   EXPECT_EQ(state.RxShift, c.shiftAfter);
@@ -54,22 +54,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DecodeCase>& param) { return param.param.name; });
 
 TEST(BaudotDecode, CyrillicShiftOutlivesRusEnabled) {
-  ProgramState state;
+  BaudotReceiver state;
   state.RusEnabled = true;
   EXPECT_EQ(DecodeAll(state, {0, 9}), "\x84");
   state.RusEnabled = false;
-  EXPECT_EQ(BaudotDecode(state, 9), 0x84);
+  EXPECT_EQ(state.BaudotDecode(9), 0x84);
   EXPECT_EQ(state.RxShift, kRus);
   EXPECT_EQ(DecodeAll(state, {31, 9}), "D");
 }
 
 TEST(BaudotDecode, LineFeedSpaceAndCarriageReturnInEveryShift) {
   for (const std::uint8_t shift : {kLtrs, kFigs, kRus}) {
-    ProgramState state;
+    BaudotReceiver state;
     state.RxShift = shift;
-    EXPECT_EQ(BaudotDecode(state, 2), 0x0A) << int(shift);
-    EXPECT_EQ(BaudotDecode(state, 4), 0x20) << int(shift);
-    EXPECT_EQ(BaudotDecode(state, 8), 0x0D) << int(shift);
+    EXPECT_EQ(state.BaudotDecode(2), 0x0A) << int(shift);
+    EXPECT_EQ(state.BaudotDecode(4), 0x20) << int(shift);
+    EXPECT_EQ(state.BaudotDecode(8), 0x0D) << int(shift);
     EXPECT_EQ(state.RxShift, shift);
   }
 }
@@ -78,10 +78,10 @@ TEST(BaudotDecode, EveryShiftCodeGivesNothingEvenWithoutAChange) {
   for (const std::uint8_t from : {kLtrs, kFigs, kRus}) {
     for (const std::uint8_t code : {kLtrs, kFigs, kRus}) {
       for (const bool rus : {false, true}) {
-        ProgramState state;
+        BaudotReceiver state;
         state.RusEnabled = rus;
         state.RxShift = from;
-        EXPECT_EQ(BaudotDecode(state, code), 0) << int(from) << " " << int(code);
+        EXPECT_EQ(state.BaudotDecode(code), 0) << int(from) << " " << int(code);
         const std::uint8_t expected = code == kRus && !rus ? from : code;
         EXPECT_EQ(state.RxShift, expected) << int(from) << " " << int(code) << " " << rus;
       }
@@ -90,11 +90,11 @@ TEST(BaudotDecode, EveryShiftCodeGivesNothingEvenWithoutAChange) {
 }
 
 TEST(BaudotDecode, BytesAboveThirtyOneGiveNothingAndKeepTheShift) {
-  ProgramState state;
+  BaudotReceiver state;
   state.RusEnabled = true;
   state.RxShift = kFigs;
   for (int b = 32; b <= 255; ++b) {
-    EXPECT_EQ(BaudotDecode(state, static_cast<std::uint8_t>(b)), 0) << b;
+    EXPECT_EQ(state.BaudotDecode(static_cast<std::uint8_t>(b)), 0) << b;
   }
   EXPECT_EQ(state.RxShift, kFigs);
 }

@@ -16,10 +16,10 @@ TEST(BaudotLookup, EveryTableCharacterSurvivesEncodeThenDecode) {
     const std::optional<BaudotCode> where = BaudotLookup(character);
     if (!where) continue;
     ++found;
-    ProgramState state;
+    BaudotReceiver state;
     state.RusEnabled = true;
-    EXPECT_EQ(BaudotDecode(state, where->shift), 0);
-    EXPECT_EQ(BaudotDecode(state, where->code), character) << c;
+    EXPECT_EQ(state.BaudotDecode(where->shift), 0);
+    EXPECT_EQ(state.BaudotDecode(where->code), character) << c;
   }
   // 26 Latin letters, 25 figures (Ш, Щ, Э, Ю among them), 26 Cyrillic letters, LF, space,
   // CR and 0xFF.

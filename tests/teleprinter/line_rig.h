@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_windows.h"
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/pc.h"
 #include "serial/serial_driver.h"
-#include "shell/program_state.h"
+#include "teleprinter/baudot_decode.h"
 
 namespace stentor {
 
@@ -80,7 +81,7 @@ class FakeLineUart final : public PortDevice {
 };
 
 // A PC with the fake line on COM1, the console with the program's three text windows, the
-// driver with COM1 open in Baudot framing at 45 baud, and a fresh program state.
+// driver with COM1 open in Baudot framing at 45 baud, and a fresh receiver.
 struct LineRig {
   // Outer corners and colours of the windows, as the screen layout builds them.
   static constexpr std::uint8_t kRxTextAttr = 0x1E;
@@ -91,12 +92,12 @@ struct LineRig {
     pc.SetBiosWord(Pc::kBiosComTable, FakeLineUart::kBase);
     serial.SerialInit();
     serial.SerialOpen(0, 0, 4, 0, 1);
-    BuildWindow(state.Windows.OnlineTxWindow, 16, 19, 0x0C, 0x02);
-    BuildWindow(state.Windows.RxWindow, 3, 15, kRxTextAttr, 0x17);
-    BuildWindow(state.Windows.TxWindow, 20, 24, 0x0F, 0x07);
-    console.PresentWindow(state.Windows.RxWindow);
-    console.PresentWindow(state.Windows.OnlineTxWindow);
-    console.PresentWindow(state.Windows.TxWindow);
+    BuildWindow(windows.OnlineTxWindow, 16, 19, 0x0C, 0x02);
+    BuildWindow(windows.RxWindow, 3, 15, kRxTextAttr, 0x17);
+    BuildWindow(windows.TxWindow, 20, 24, 0x0F, 0x07);
+    console.PresentWindow(windows.RxWindow);
+    console.PresentWindow(windows.OnlineTxWindow);
+    console.PresentWindow(windows.TxWindow);
   }
 
   void BuildWindow(WindowHandle& handle, int top, int bottom, std::uint8_t text,
@@ -119,7 +120,8 @@ struct LineRig {
   FakeLineUart uart{pc};
   Console console{pc};
   SerialDriver serial{pc};
-  ProgramState state;
+  ScreenWindows windows;
+  BaudotReceiver receiver;
 };
 
 }  // namespace stentor

@@ -16,21 +16,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 class TransmitterTest : public testing::Test {
  protected:
-  TransmitterTest() { rig_.state.PttOn = true; }
+  TransmitterTest() { tx_.TxState().PttOn = true; }
 
   void Type(std::string_view keys) {
-    rig_.console.FocusWindow(rig_.state.Windows.TxWindow);
+    rig_.console.FocusWindow(rig_.windows.TxWindow);
     for (const char key : keys) tx_.AcceptTypedChar(static_cast<std::uint8_t>(key));
   }
   // Runs the pacing step until the buffer is empty; the number of steps that took a character.
   int PaceAll() {
     int steps = 0;
-    while (!rig_.state.TxBuffer.Empty() && steps < 1000) steps += tx_.TxPace() ? 1 : 0;
+    while (!tx_.TxState().TxBuffer.Empty() && steps < 1000) steps += tx_.TxPace() ? 1 : 0;
     return steps;
   }
 
   LineRig rig_;
-  Transmitter tx_{rig_.state, rig_.console, rig_.serial, rig_.pc.DosServices()};
+  Transmitter tx_{rig_.windows, rig_.console, rig_.serial, rig_.pc.DosServices()};
 };
 
 struct SendCase {
@@ -46,12 +46,12 @@ class TransmitSequence : public TransmitterTest, public testing::WithParamInterf
 
 TEST_P(TransmitSequence, SendsTheCodesWithTheShiftsTheyNeed) {
   const SendCase& c = GetParam();
-  rig_.state.TxShift = c.shiftBefore;
+  tx_.TxState().TxShift = c.shiftBefore;
   Type(c.typed);
   EXPECT_EQ(rig_.RowText(LineRig::kTxTop), c.typed.substr(0, c.typed.find('\r')));
   EXPECT_EQ(PaceAll(), static_cast<int>(c.typed.size()));
   EXPECT_EQ(rig_.uart.Sent(), c.sent);
-  EXPECT_EQ(rig_.state.TxShift, c.shiftAfter);
+  EXPECT_EQ(tx_.TxState().TxShift, c.shiftAfter);
   EXPECT_EQ(rig_.RowText(LineRig::kOnlineTop), c.online);
 }
 
@@ -76,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SendCase>& param) { return param.param.name; });
 
 TEST_F(TransmitterTest, EnterStartsANewLineInBothWindows) {
-  rig_.state.TxShift = kLtrs;
+  tx_.TxState().TxShift = kLtrs;
   Type("AB\rC");
   EXPECT_EQ(rig_.RowText(LineRig::kTxTop), "AB");
   EXPECT_EQ(rig_.RowText(LineRig::kTxTop + 1), "C");
-  EXPECT_EQ(rig_.state.TxBuffer, CountedString("AB\rC"));
+  EXPECT_EQ(tx_.TxState().TxBuffer, CountedString("AB\rC"));
   PaceAll();
   EXPECT_EQ(rig_.RowText(LineRig::kOnlineTop), "AB");
   EXPECT_EQ(rig_.RowText(LineRig::kOnlineTop + 1), "C");
@@ -88,18 +88,18 @@ TEST_F(TransmitterTest, EnterStartsANewLineInBothWindows) {
 }
 
 TEST_F(TransmitterTest, OneCharacterPerPacingStep) {
-  rig_.state.TxShift = kLtrs;
+  tx_.TxState().TxShift = kLtrs;
   Type("*EA");
   EXPECT_TRUE(tx_.TxPace());  // the asterisk uses up a step and sends nothing
   EXPECT_TRUE(rig_.uart.Sent().empty());
-  EXPECT_EQ(rig_.state.TxBuffer, CountedString("EA"));
+  EXPECT_EQ(tx_.TxState().TxBuffer, CountedString("EA"));
   EXPECT_TRUE(tx_.TxPace());
   EXPECT_EQ(rig_.uart.Sent(), Bytes{1});
-  EXPECT_EQ(rig_.state.TxBuffer, CountedString("A"));
+  EXPECT_EQ(tx_.TxState().TxBuffer, CountedString("A"));
 }
 
 TEST_F(TransmitterTest, WaitsForTheHoldingRegister) {
-  rig_.state.TxShift = kLtrs;
+  tx_.TxState().TxShift = kLtrs;
   Type("E");
   rig_.uart.HoldNow(1);
   EXPECT_FALSE(tx_.TxPace());
@@ -109,7 +109,7 @@ TEST_F(TransmitterTest, WaitsForTheHoldingRegister) {
 }
 
 TEST_F(TransmitterTest, LaterBytesOfACharacterWaitInsideTheStep) {
-  rig_.state.TxShift = kFigs;
+  tx_.TxState().TxShift = kFigs;
   rig_.uart.HoldAfterWrite(3);
   Type("\r");
   EXPECT_TRUE(tx_.TxPace());
@@ -120,7 +120,7 @@ TEST_F(TransmitterTest, RefusedKeysShowTheMarkAndQueueNothing) {
   constexpr std::uint8_t kRefused[] = {0x08, 0x09, 0x1B, '@', ';'};
   for (const std::uint8_t key : kRefused) tx_.AcceptTypedChar(key);
   EXPECT_EQ(rig_.RowText(LineRig::kTxTop), std::string(5, '\xFE'));
-  EXPECT_TRUE(rig_.state.TxBuffer.Empty());
+  EXPECT_TRUE(tx_.TxState().TxBuffer.Empty());
 }
 
 // The accepted keys, transcribed from the key table; every other byte but Enter is refused.
@@ -134,51 +134,51 @@ TEST_F(TransmitterTest, EveryTypedByteIsEchoedAndQueuedOrRefused) {
   for (int b = 1; b < 256; ++b) {
     if (b == 0x0D) continue;
     const auto key = static_cast<std::uint8_t>(b);
-    rig_.state.TxBuffer.Clear();
+    tx_.TxState().TxBuffer.Clear();
     rig_.console.PlaceCursor(1, 1);
     tx_.AcceptTypedChar(key);
     const std::uint8_t shown = rig_.pc.Video().Char(LineRig::kTxTop, 2);
     if (Accepted(b)) {
-      EXPECT_EQ(rig_.state.TxBuffer, CountedString(std::string(1, static_cast<char>(key)))) << b;
+      EXPECT_EQ(tx_.TxState().TxBuffer, CountedString(std::string(1, static_cast<char>(key)))) << b;
       EXPECT_EQ(shown, key) << b;
     } else {
-      EXPECT_TRUE(rig_.state.TxBuffer.Empty()) << b;
+      EXPECT_TRUE(tx_.TxState().TxBuffer.Empty()) << b;
       EXPECT_EQ(shown, RefusedMark) << b;
     }
   }
 }
 
 TEST_F(TransmitterTest, TheCharacterAfterAFullBufferIsShownButLost) {
-  rig_.state.TxBuffer = CountedString(std::string(255, 'E'));
+  tx_.TxState().TxBuffer = CountedString(std::string(255, 'E'));
   Type("A");
   EXPECT_EQ(rig_.RowText(LineRig::kTxTop), "A");
-  EXPECT_EQ(rig_.state.TxBuffer.Length(), 255u);
-  EXPECT_EQ(rig_.state.TxBuffer.At(255), 'E');
+  EXPECT_EQ(tx_.TxState().TxBuffer.Length(), 255u);
+  EXPECT_EQ(tx_.TxState().TxBuffer.At(255), 'E');
 }
 
 TEST_F(TransmitterTest, NothingGoesOutUnkeyed) {
-  rig_.state.PttOn = false;
+  tx_.TxState().PttOn = false;
   Type("AB");
   EXPECT_FALSE(tx_.TxPace());
   EXPECT_FALSE(tx_.SendIdle());
   EXPECT_TRUE(rig_.uart.Sent().empty());
-  EXPECT_EQ(rig_.state.TxBuffer, CountedString("AB"));
+  EXPECT_EQ(tx_.TxState().TxBuffer, CountedString("AB"));
   EXPECT_EQ(rig_.RowText(LineRig::kOnlineTop), "");
 }
 
 TEST_F(TransmitterTest, IdleCharacterIsTheShiftWheneverTheRegisterIsEmpty) {
   EXPECT_TRUE(tx_.SendIdle());  // from start-up the shift is RUS
-  rig_.state.TxShift = kFigs;
+  tx_.TxState().TxShift = kFigs;
   rig_.uart.HoldAfterWrite(2);
   int sent = 0;
   for (int pass = 0; pass < 7; ++pass) sent += tx_.SendIdle() ? 1 : 0;
   EXPECT_EQ(sent, 3);
   EXPECT_EQ(rig_.uart.Sent(), (Bytes{0, 27, 27, 27}));
-  EXPECT_EQ(rig_.state.TxShift, kFigs);
+  EXPECT_EQ(tx_.TxState().TxShift, kFigs);
 }
 
 TEST_F(TransmitterTest, NoIdleCharacterWhileTextIsQueued) {
-  rig_.state.TxShift = kLtrs;
+  tx_.TxState().TxShift = kLtrs;
   Type("E");
   EXPECT_FALSE(tx_.SendIdle());
   EXPECT_TRUE(rig_.uart.Sent().empty());
@@ -187,8 +187,8 @@ TEST_F(TransmitterTest, NoIdleCharacterWhileTextIsQueued) {
 TEST_F(TransmitterTest, AsciiModeSendsTheSameCodes) {
   rig_.serial.SerialClose();
   rig_.serial.SerialOpen(0, 0, 4, 3, 0);
-  rig_.state.AsciiMode = true;
-  rig_.state.TxShift = kLtrs;
+  rig_.receiver.AsciiMode = true;
+  tx_.TxState().TxShift = kLtrs;
   Type("E");
   PaceAll();
   EXPECT_EQ(rig_.uart.Sent(), Bytes{0x01});
@@ -199,7 +199,7 @@ TEST_F(TransmitterTest, ShiftFollowsTheTextWithNoPortOpen) {
   Type("5");
   EXPECT_TRUE(tx_.TxPace());
   EXPECT_TRUE(rig_.uart.Sent().empty());
-  EXPECT_EQ(rig_.state.TxShift, kFigs);
+  EXPECT_EQ(tx_.TxState().TxShift, kFigs);
 }
 
 // Every character of the code tables, sent as text in one run, comes back from the decoder
@@ -212,12 +212,12 @@ TEST_F(TransmitterTest, EveryTableCharacterSurvivesTheLine) {
     }
   }
   for (const char c : text) tx_.EncodeAndSend(static_cast<std::uint8_t>(c));
-  ProgramState far;
+  BaudotReceiver far;
   far.RusEnabled = true;
   far.RxShift = kFigs;
   std::string decoded;
   for (const std::uint8_t code : rig_.uart.Sent()) {
-    if (const std::uint8_t c = BaudotDecode(far, code); c != 0) decoded += static_cast<char>(c);
+    if (const std::uint8_t c = far.BaudotDecode(code); c != 0) decoded += static_cast<char>(c);
   }
   EXPECT_EQ(decoded, text);
 }

@@ -1,0 +1,7 @@
+#include "rxdisplay/receive_status.h"
+
+namespace stentor {
+
+ReceiveStatus::~ReceiveStatus() = default;
+
+}  // namespace stentor
