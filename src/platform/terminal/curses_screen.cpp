@@ -18,7 +18,7 @@ namespace stentor {
 namespace {
 
 constexpr std::array<const char*, 2> kNotice = {
-    "Stentor needs a terminal of at least 80 x 25.",
+    "Stentor needs a terminal of at least 80 x 24.",
     "Make this window larger and the screen comes back.",
 };
 
@@ -114,20 +114,22 @@ void CursesScreen::SetUpColours() {
   }
 }
 
-bool CursesScreen::TooSmall() const {
-  return LINES < VideoMemory::kRows || COLS < VideoMemory::kColumns;
+std::optional<ScreenPlace> CursesScreen::Place() const {
+  return ScreenPlace::On(LINES, COLS);
 }
 
 void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
   if (closed_) return;
-  if (TooSmall()) {
+  const std::optional<ScreenPlace> place = Place();
+  if (!place) {
     if (!noticeShown_) ShowNotice();
     return;
   }
-  if (noticeShown_) {
+  if (noticeShown_ || *place != place_) {
     erase();
     noticeShown_ = false;
     drawnValid_ = false;
+    place_ = *place;
   }
   const auto& bytes = video.Bytes();
   std::vector<CellRun> runs;
@@ -138,18 +140,19 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
       runs.push_back({row, 1, VideoMemory::kColumns});
   }
   for (const CellRun& run : runs) {
+    if (run.row > place_.rows) continue;
     for (int column = run.column; column < run.column + run.length; ++column) {
       DrawCell(run.row, column, video.Char(run.row, column), video.Attr(run.row, column), cp866);
     }
   }
   drawn_ = bytes;
   drawnValid_ = true;
-  const int row = std::clamp(video.CursorRow(), 1, VideoMemory::kRows);
+  const int row = std::clamp(video.CursorRow(), 1, place_.rows);
   const int column = std::clamp(video.CursorColumn(), 1, VideoMemory::kColumns);
   if (runs.empty() && row == cursorRow_ && column == cursorColumn_) return;
   cursorRow_ = row;
   cursorColumn_ = column;
-  move(row - 1, column - 1);
+  move(place_.top + row - 1, place_.left + column - 1);
   refresh();
 }
 
@@ -164,7 +167,7 @@ void CursesScreen::DrawCell(int row, int column, std::uint8_t character, std::ui
   cchar_t cell;
   setcchar(&cell, text, attributes, static_cast<short>(look.pair), nullptr);
   // The last cell of the screen reports an error (the cursor cannot move past it) but is drawn.
-  mvadd_wch(row - 1, column - 1, &cell);
+  mvadd_wch(place_.top + row - 1, place_.left + column - 1, &cell);
 }
 
 void CursesScreen::ShowNotice() {
@@ -181,6 +184,12 @@ void CursesScreen::ShowNotice() {
   noticeShown_ = true;
   drawnValid_ = false;
   cursorRow_ = 0;
+}
+
+std::optional<ScreenPlace::Cell> CursesScreen::ScreenCell(int terminalRow,
+                                                          int terminalColumn) const {
+  if (closed_ || noticeShown_) return std::nullopt;
+  return place_.ScreenCell(terminalRow, terminalColumn);
 }
 
 void CursesScreen::Resize() {

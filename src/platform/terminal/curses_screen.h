@@ -8,14 +8,16 @@
 
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/cp866.h"
+#include "platform/terminal/screen_place.h"
 #include "platform/video_memory.h"
 
 namespace stentor {
 
 // The PC's screen drawn on the terminal with ncursesw, used for output only: the terminal's
 // alternate screen, colours from its palette, only changed cells redrawn, the cursor where
-// the PC's cursor is. A terminal smaller than 80 x 25 shows a notice instead until it is
-// large enough again.
+// the PC's cursor is. On a larger terminal the screen is centred; on one of 24 rows the help
+// row (row 25) is left out. A terminal smaller than 80 x 24 shows a notice instead until it
+// is large enough again.
 class CursesScreen {
  public:
   // What the terminfo entry of a terminal type says; none when there is no such entry.
@@ -32,6 +34,8 @@ class CursesScreen {
   CursesScreen& operator=(const CursesScreen&) = delete;
 
   void Draw(const VideoMemory& video, const Cp866& cp866);
+  // The screen's cell shown at a terminal cell (from 1), as last drawn; none outside it.
+  std::optional<ScreenPlace::Cell> ScreenCell(int terminalRow, int terminalColumn) const;
   // Takes the terminal's new size (after SIGWINCH); the next Draw draws everything.
   void Resize();
   // Leaves the alternate screen and puts the terminal's modes back as ncurses found them.
@@ -44,7 +48,7 @@ class CursesScreen {
   struct Handles;
   CursesScreen(std::unique_ptr<Handles> handles, int outFd);
 
-  bool TooSmall() const;
+  std::optional<ScreenPlace> Place() const;
   void ShowNotice();
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attr, const Cp866& cp866);
   void SetUpColours();
@@ -57,6 +61,7 @@ class CursesScreen {
   bool drawnValid_ = false;
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
+  ScreenPlace place_;
   bool noticeShown_ = false;
   bool closed_ = false;
 };
