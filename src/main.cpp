@@ -3,15 +3,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "audio/make_modem_line.h"
 #include "config/com_wiring_reader.h"
-#include "config/ini_file.h"
+#include "config/configuration_file.h"
 #include "config/modem_settings_reader.h"
 #include "platform/clock.h"
 #include "platform/com_ports.h"
@@ -35,35 +33,20 @@ struct Wiring {
   stentor::ModemSettings Modem;
 };
 
-// The wiring, read from the configuration before the program starts; none without it.
-Wiring ReadWiring(stentor::Dos& dos) {
-  stentor::IniFile ini(dos);
-  if (!ini.Open("stentor.INI")) return {};
-  return {stentor::ReadComWiring(ini), stentor::ReadModemSettings(ini)};
-}
-
-// A configuration written with Linux line ends (LF only) reads as one long line, since DOS
-// ends a line at CR: every key is then missing. Say so before the program starts, so the user
-// knows why the macros and calls are empty.
-void WarnOfLinuxLineEnds(const stentor::Dos& dos, stentor::ScreenHost& screen) {
-  std::ifstream in(stentor::ResolveDosName(dos.CurrentDirectory(), "stentor.INI"),
-                   std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.find('\n') == std::string::npos || bytes.find('\r') != std::string::npos) return;
-  screen.WritePlain(
-      "stentor.INI has Linux line ends (LF only) and reads as one line; convert it to DOS line "
-      "ends (CR LF) with: unix2dos stentor.INI\r\n");
+// The wiring from the configuration; none without it.
+Wiring ReadWiring(const stentor::ConfigurationFile& configuration) {
+  if (!configuration.Read()) return {};
+  return {stentor::ReadComWiring(configuration.Ini()),
+          stentor::ReadModemSettings(configuration.Ini())};
 }
 
 int RunProgram() {
   stentor::SystemClock clock;
   stentor::Pc pc(clock, std::filesystem::current_path());
-  Wiring wiring;
-  try {
-    wiring = ReadWiring(pc.DosServices());
-  } catch (const stentor::ProgramEnd&) {
-    // A configuration that cannot be read is reported by the program's own start-up.
-  }
+  // Read once, before anything is opened; a file that cannot be read is reported by the
+  // program's own start-up.
+  const stentor::ConfigurationFile configuration(pc.DosServices());
+  const Wiring wiring = ReadWiring(configuration);
   const auto ports = stentor::ComPorts::Wire(pc, wiring.Ports, [&wiring](std::string_view line) {
     std::string error;
     return stentor::MakeModemLine(line, wiring.Modem, &error);
@@ -75,8 +58,9 @@ int RunProgram() {
     std::fprintf(stderr, "stentor: %s\n", error.what());
     return 1;
   }
-  WarnOfLinuxLineEnds(pc.DosServices(), *terminal);
-  stentor::Program program(pc, [&ports](int index) { return ports->StatusNote(index); });
+  terminal->ShowNotice(configuration.Notices());
+  stentor::Program program(
+      pc, [&ports](int index) { return ports->StatusNote(index); }, &configuration);
   stentor::ProgramEnd end;
   try {
     program.Run();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "config/ini_text.h"
 #include "platform/dos_text_file.h"
 
 namespace stentor {
@@ -16,18 +17,23 @@ bool IniLines::LoadLines(std::string_view fileName) {
   file.Assign(fileName);
   file.Reset();
   if (dos_.IoResult() != 0) return false;
-  ClearLines();
-  for (;;) {
-    const bool atEnd = file.Eof();
-    dos_.IoCheck("LoadLines");
-    if (atEnd) break;
-    const CountedString line = file.ReadLine();
-    dos_.IoCheck("LoadLines");
-    AddLine(line);
-  }
+  bool cut = false;
+  const std::string bytes = file.ReadBytes(kLimitBytes, cut);
+  dos_.IoCheck("LoadLines");
   file.Close();
   dos_.IoCheck("LoadLines");
+  IniText text = SplitIniText(bytes, Glyphs());
+  text.notes.cut = cut;
+  ClearLines();
+  for (const CountedString& line : text.lines) AddLine(line);
+  notes_ = text.notes;
   return true;
+}
+
+// Code page 866 for a UTF-8 file, built the first time one is read.
+const Cp866& IniLines::Glyphs() {
+  if (!cp866_) cp866_ = std::make_unique<Cp866>(Cp866::Load());
+  return *cp866_;
 }
 
 void IniLines::ClearLines() {

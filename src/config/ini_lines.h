@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "config/ini_text.h"
 #include "platform/counted_string.h"
 #include "platform/dos.h"
 
@@ -16,6 +17,9 @@ namespace stentor {
 class IniLines {
  public:
   static constexpr int kCapacity = 8192;
+  // The most of a file that is read: far more than 8192 lines of 255 characters take, and a
+  // bound for a file that never ends.
+  static constexpr std::size_t kLimitBytes = 8 * 1024 * 1024;
 
   // dos serves the file and I/O checks of LoadLines and the report of a failed allocation.
   explicit IniLines(Dos& dos);
@@ -25,10 +29,13 @@ class IniLines {
 
   int Count() const { return count_; }
 
-  // Reads the named text file line by line into the slots, replacing what they held. A file
+  // Reads the named text file line by line into the slots, replacing what they held (the line
+  // rules of SplitIniText). Only a regular file is read, at most kLimitBytes of it. A file
   // that cannot be opened gives false and leaves the lines as they were. A read error once
   // the file is open ends the program with the run-time error report.
   bool LoadLines(std::string_view fileName);
+  // What the last LoadLines noticed about the file (line ends, encoding, its size).
+  const IniTextNotes& Notes() const { return notes_; }
   void ClearLines();
   // Stores the text as a new last line; dropped when 8192 lines are stored already.
   void AddLine(const CountedString& text);
@@ -55,7 +62,11 @@ class IniLines {
     return slots_[static_cast<std::size_t>(lineNumber - 1)];
   }
 
+  const Cp866& Glyphs();
+
   Dos& dos_;
+  std::unique_ptr<Cp866> cp866_;
+  IniTextNotes notes_;
   std::int16_t count_ = 0;
   std::unique_ptr<StoredLine[]> slots_;
 };

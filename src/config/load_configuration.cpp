@@ -54,9 +54,15 @@ constexpr std::string_view kMissingFileMessage = "Unable to Open the INI File";
 }  // namespace
 
 Station LoadConfiguration(Console& console, Dos& dos) {
+  const ConfigurationFile file(dos);
+  return LoadConfiguration(console, dos, file);
+}
+
+Station LoadConfiguration(Console& console, Dos& dos, const ConfigurationFile& file) {
+  if (file.ReadError()) throw *file.ReadError();
+  if (!file.Read()) ReportMissingFile(console, dos);
   Station station;
-  IniFile ini(dos);
-  if (!ini.Open(kConfigurationFileName)) ReportMissingFile(console, dos);
+  const IniFile& ini = file.Ini();
   for (const TextKey& entry : kTextKeys) {
     entry.variable(station) = ini.ReadString(entry.section, entry.key);
   }

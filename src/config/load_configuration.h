@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "config/configuration_file.h"
 #include "config/station.h"
 #include "console/console.h"
 #include "platform/dos.h"
@@ -16,5 +17,7 @@ inline constexpr std::string_view kConfigurationFileName = "stentor.INI";
 // and PortNumber. Without the file it writes "Unable to Open the INI File" and a line end to
 // the console and ends the program with exit code 0; it returns only when the file was read.
 Station LoadConfiguration(Console& console, Dos& dos);
+// The same from a file read before: its read error, if it ended in one, ends the program here.
+Station LoadConfiguration(Console& console, Dos& dos, const ConfigurationFile& file);
 
 }  // namespace stentor

@@ -112,7 +112,21 @@ bool DosTextFile::Open(int flags, Mode mode) {
 }
 
 void DosTextFile::Reset() {
-  Open(O_RDONLY, Mode::kInput);
+  if (dos_.PendingIo() != 0) return;
+  Assign(name_);
+  // Only a regular file is read: a FIFO, a device or a directory in its place could block,
+  // never end or have effects of its own when opened, so it is not opened at all. The file
+  // is opened without waiting and checked again once open, in case it changed meanwhile.
+  struct stat info {};
+  if (!name_.empty() && ::stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    dos_.SetIoError(dos_error::kAccessDenied);
+    return;
+  }
+  if (!Open(O_RDONLY | O_NONBLOCK | O_NOCTTY, Mode::kInput)) return;
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    CloseQuietly();
+    dos_.SetIoError(dos_error::kAccessDenied);
+  }
 }
 
 void DosTextFile::Rewrite() {
@@ -217,6 +231,22 @@ CountedString DosTextFile::ReadLine() {
     line.AppendByte(static_cast<std::uint8_t>(byte));  // past 255 bytes: skipped
   }
   return line;
+}
+
+std::string DosTextFile::ReadBytes(std::size_t limit, bool& cut) {
+  cut = false;
+  std::string bytes;
+  if (!ReadyFor(Mode::kInput)) return bytes;
+  for (;;) {
+    if (readPos_ >= buffer_.size() && !FillReadBuffer()) return bytes;
+    const std::size_t take = std::min(buffer_.size() - readPos_, limit - bytes.size());
+    bytes.append(reinterpret_cast<const char*>(buffer_.data() + readPos_), take);
+    readPos_ += take;
+    if (bytes.size() == limit) {
+      cut = readPos_ < buffer_.size() || FillReadBuffer();
+      return bytes;
+    }
+  }
 }
 
 void DosTextFile::Write(std::string_view bytes) {

@@ -37,7 +37,9 @@ class DosTextFile {
   // Binds the file to a name, looked up in the current directory as DOS would
   // (ResolveDosName) when it holds no directory part.
   void Assign(std::string_view name);
-  void Reset();    // open for reading
+  // Opens for reading; only a regular file (a link to one is followed): anything else in its
+  // place is 5, access denied, and is not opened.
+  void Reset();
   void Rewrite();  // create, or empty an existing file; open for writing
   // Open for writing at the end. A 0x1A in the last 128 bytes cuts the file at the first such
   // byte and writing goes on there.
@@ -47,6 +49,9 @@ class DosTextFile {
 
   bool Eof();
   CountedString ReadLine();
+  // The rest of the file as it is, at most limit bytes; cut tells whether more was there.
+  // For readers with line rules of their own. A failed read leaves 100 pending.
+  std::string ReadBytes(std::size_t limit, bool& cut);
 
   void Write(std::string_view bytes);
   void WriteByte(std::uint8_t byte) {

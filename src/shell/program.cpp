@@ -4,9 +4,10 @@
 
 namespace stentor {
 
-Program::Program(Pc& pc, PortNoteSource portNotes)
+Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* configuration)
     : pc_(pc),
       portNotes_(std::move(portNotes)),
+      configuration_(configuration),
       console_(pc),
       serial_(pc),
       layout_(state_, console_),
@@ -38,7 +39,9 @@ void Program::StartUp() {
   console_.ConsoleNewLine();
   pc_.DosServices().IoCheck("StartUp");
   SaveScreen();
-  state_.Config = LoadConfiguration(console_, pc_.DosServices());
+  state_.Config = configuration_ != nullptr
+                      ? LoadConfiguration(console_, pc_.DosServices(), *configuration_)
+                      : LoadConfiguration(console_, pc_.DosServices());
   state_.DxCall = state_.Config.DxCall;
   state_.MyCall = state_.Config.MyCall;
   receiver_.RxShift = kLtrs;

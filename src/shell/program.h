@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "config/configuration_file.h"
 #include "console/console.h"
 #include "platform/pc.h"
 #include "platform/video_memory.h"
@@ -27,7 +28,10 @@ using PortNoteSource = std::function<std::string(int portIndex)>;
 // ProgramEnd thrown to the caller, which then runs the PC's exit chain.
 class Program {
  public:
-  explicit Program(Pc& pc, PortNoteSource portNotes = {});
+  // configuration: the configuration file as read before the program started (it must
+  // outlive the program); without it start-up reads the file itself.
+  explicit Program(Pc& pc, PortNoteSource portNotes = {},
+                   const ConfigurationFile* configuration = nullptr);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -62,6 +66,7 @@ class Program {
 
   Pc& pc_;
   PortNoteSource portNotes_;
+  const ConfigurationFile* configuration_;
   ProgramState state_;
   Console console_;
   SerialDriver serial_;

@@ -184,16 +184,6 @@ TEST(MissingIniTest, TitleAndMessageOnTheNormalScreenAndExitZero) {
   EXPECT_EQ(s.RawOutput().find("\x1b[?1049h"), std::string::npos) << "never left the normal screen";
 }
 
-TEST(LinuxLineEndsTest, ANoticeNamesTheCauseBeforeTheProgramStarts) {
-  TempDir dir;
-  dir.WriteIni("[personal]\nmycall=QZ7XT\n[comport]\ncom1=loopback\n");
-  PtySession s(StentorOptions(dir.Path()));
-  ASSERT_TRUE(s.WaitForText(1, "Alt-X eXit")) << s.Dump();
-  s.Send(keys::Alt('x'));
-  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
-  EXPECT_NE(s.RowText(1).find("Linux line ends"), std::string::npos) << s.Dump();
-}
-
 TEST(ArgumentsTest, VersionHelpAndUsage) {
   struct Case {
     std::vector<std::string> args;

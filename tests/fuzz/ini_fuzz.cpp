@@ -55,18 +55,22 @@ void Require(bool holds, const char* what) {
 }
 
 // The lines DOS reads from the bytes: CR ends a line, an LF after it belongs to the line end,
-// Ctrl-Z ends the file, 255 bytes a line kept, 8192 lines kept.
+// Ctrl-Z ends the file, 255 bytes a line kept, 8192 lines kept. A file without any CR but
+// with LFs ends its lines at LF instead.
 std::vector<std::string> ModelLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find(kCtrlZ));
+  const bool lf =
+      bytes.find(kCr) == std::string_view::npos && bytes.find(kLf) != std::string_view::npos;
+  const char end = lf ? kLf : kCr;
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t end = std::min(bytes.find(kCr, at), bytes.size());
+    const std::size_t stop = std::min(bytes.find(end, at), bytes.size());
     if (lines.size() < IniLines::kCapacity) {
-      lines.emplace_back(bytes.substr(at, std::min<std::size_t>(end - at, 255)));
+      lines.emplace_back(bytes.substr(at, std::min<std::size_t>(stop - at, 255)));
     }
-    at = end + 1;
-    if (end < bytes.size() && at < bytes.size() && bytes[at] == kLf) ++at;
+    at = stop + 1;
+    if (!lf && stop < bytes.size() && at < bytes.size() && bytes[at] == kLf) ++at;
   }
   return lines;
 }
@@ -173,7 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IniFile ini(dos);
   Require(ini.Open(kFileName), "Open failed on an existing file");
   Require(dos.PendingIo() == 0, "an I/O code left pending");
-  CheckLines(ini.Lines(), ModelLines({reinterpret_cast<const char*>(data), size}));
+  // A UTF-8 file is converted line by line; the byte model holds for the others.
+  if (!ini.Lines().Notes().utf8) {
+    CheckLines(ini.Lines(), ModelLines({reinterpret_cast<const char*>(data), size}));
+  }
   Exercise(ini, data, size);
   return 0;
 }

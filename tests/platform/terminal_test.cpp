@@ -217,11 +217,32 @@ TEST_F(TerminalTest, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
   raise(SIGWINCH);
   pc_.CatchUp();
   pc_.ReleaseTimeSlice();
-  EXPECT_NE(Output().find("needs a terminal of at least 80 x 25"), std::string::npos);
+  EXPECT_NE(Output().find("needs a terminal of at least 80 x 24"), std::string::npos);
   SetSize(30, 100);
   raise(SIGWINCH);
   pc_.ReleaseTimeSlice();
   EXPECT_NE(Output().find("Q"), std::string::npos) << "the whole screen is drawn again";
+}
+
+TEST_F(TerminalTest, ANoticeShowsOverTheScreenForItsTimeThenTheScreenIsWhole) {
+  OpenTerminal();
+  pc_.Video().SetCell(6, 30, 'Q', 0x07);
+  terminal_->ShowNotice({"stentor.INI has news"});
+  terminal_->EnterFullScreen();
+  const std::string shown = Output();
+  EXPECT_NE(shown.find("stentor.INI has news"), std::string::npos);
+  EXPECT_NE(shown.find("┌"), std::string::npos) << "in a box";
+  EXPECT_EQ(shown.find('Q'), std::string::npos) << "the box covers the cell";
+  Type("\x1b[?62c");
+  pc_.CatchUp();  // the notice's time runs from here
+  EXPECT_EQ(terminal_->NextDeadline(), clock_.Monotonic() + Terminal::kNoticeTime);
+  clock_.Advance(Terminal::kNoticeTime - 1);
+  pc_.CatchUp();
+  EXPECT_EQ(Output().find('Q'), std::string::npos) << "still shown";
+  clock_.Advance(1);
+  pc_.CatchUp();
+  EXPECT_NE(Output().find('Q'), std::string::npos) << "the cells under the box are drawn again";
+  EXPECT_EQ(terminal_->NextDeadline(), kNoDeadline);
 }
 
 TEST_F(TerminalTest, SigtermEndsTheProgramAtItsNextRestOnce) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/terminal/linux_console.h"
+#include "platform/terminal/notice_box.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace stentor {
@@ -183,6 +184,7 @@ void Terminal::CatchUp(Micros now) {
     Render();
   }
   PollConsole(now);
+  TimeNotice(now);
   events_.clear();
   decoder_.Decode(now, events_);
   for (const InputEvent& event : events_) Handle(event);
@@ -194,6 +196,7 @@ Micros Terminal::NextDeadline() const {
   if (restored_) return kNoDeadline;
   Micros deadline = decoder_.Deadline();
   if (console_) deadline = std::min(deadline, nextConsolePoll_);
+  if (!notice_.empty()) deadline = std::min(deadline, noticeUntil_);
   return deadline;
 }
 
@@ -260,9 +263,8 @@ void Terminal::Handle(const InputEvent& event) {
       SetShiftBits(event.shiftBits);
       break;
     case InputEvent::Type::LeftPress:
-      if (event.column >= 1 && event.column <= VideoMemory::kColumns && event.row >= 1 &&
-          event.row <= VideoMemory::kRows) {
-        pc_.MouseDriver().NoteLeftPress(event.column, event.row);
+      if (const auto cell = screen_ ? screen_->ScreenCell(event.row, event.column) : std::nullopt) {
+        pc_.MouseDriver().NoteLeftPress(cell->column, cell->row);
       }
       break;
     case InputEvent::Type::Break:
@@ -300,8 +302,24 @@ void Terminal::DeliverKeys() {
 
 void Terminal::Render() {
   if (!screen_ || restored_) return;
-  screen_->Draw(pc_.Video(), cp866_);
+  if (notice_.empty()) {
+    screen_->Draw(pc_.Video(), cp866_);
+  } else {
+    VideoMemory shown = pc_.Video();
+    DrawNoticeBox(shown, notice_);
+    screen_->Draw(shown, cp866_);
+  }
   lastRender_ = now_;
+}
+
+// The notice's time runs from the first catch-up on the program's screen; at its end the
+// screen is drawn without it.
+void Terminal::TimeNotice(Micros now) {
+  if (notice_.empty() || !screen_) return;
+  if (noticeUntil_ == kNoDeadline) noticeUntil_ = now + kNoticeTime;
+  if (now < noticeUntil_) return;
+  notice_.clear();
+  Render();
 }
 
 void Terminal::EndOnSignal() {

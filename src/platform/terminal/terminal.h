@@ -71,6 +71,12 @@ class Terminal final : public ScreenHost, public Device {
   int WaitFd() const override { return restored_ ? -1 : waitFd_; }
   void BeforeRest() override;
 
+  // How long a notice stays over the program's screen.
+  static constexpr Micros kNoticeTime = 8'000'000;
+  // Lines (code page 866) shown in a box over the program's screen for kNoticeTime from its
+  // first drawing: what was noticed before start-up that the user should see there.
+  void ShowNotice(std::vector<std::string> lines) { notice_ = std::move(lines); }
+
   // Puts the terminal back as it was found; a second call does nothing.
   void Restore();
 
@@ -88,6 +94,7 @@ class Terminal final : public ScreenHost, public Device {
   void SetShiftBits(std::uint8_t bits);
   void DeliverKeys();
   void Render();
+  void TimeNotice(Micros now);
   void EndOnSignal();
   void WriteOut(std::string_view bytes) const;
   void UpdateCrashRestore() const;
@@ -111,6 +118,8 @@ class Terminal final : public ScreenHost, public Device {
   Micros nextConsolePoll_ = 0;
   Micros now_ = 0;
   Micros lastRender_ = 0;
+  std::vector<std::string> notice_;
+  Micros noticeUntil_ = kNoDeadline;
   Probe probe_ = Probe::None;
   bool kittyPushed_ = false;
   bool halted_ = false;
