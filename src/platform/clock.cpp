@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace stentor {
@@ -32,6 +33,33 @@ struct tm LocalNow(long* nanos) {
   return local;
 }
 
+DosDate FromTm(const struct tm& t) {
+  return {static_cast<std::uint16_t>(t.tm_year + 1900), static_cast<std::uint8_t>(t.tm_mon + 1),
+          static_cast<std::uint8_t>(t.tm_mday)};
+}
+
+TimeOfDay FromTm(const struct tm& t, long nanos) {
+  return {static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
+          static_cast<std::uint8_t>(std::min(t.tm_sec, 59)),
+          static_cast<std::uint8_t>(nanos / 10'000'000)};
+}
+
+DosDate AddDays(const DosDate& date, Micros days) {
+  using namespace std::chrono;
+  const sys_days moved =
+      sys_days(year_month_day(year(date.year), month(date.month), day(date.day))) +
+      std::chrono::days(days);
+  const year_month_day ymd(moved);
+  return {static_cast<std::uint16_t>(static_cast<int>(ymd.year())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()))};
+}
+
+// Whole days in micros, rounded towards minus infinity.
+Micros FloorDays(Micros micros) {
+  return micros >= 0 ? micros / kMicrosPerDay : -((-micros + kMicrosPerDay - 1) / kMicrosPerDay);
+}
+
 }  // namespace
 
 Micros SystemClock::Monotonic() {
@@ -43,15 +71,19 @@ Micros SystemClock::Monotonic() {
 TimeOfDay SystemClock::Time() {
   long nanos = 0;
   const struct tm local = LocalNow(&nanos);
-  return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-          static_cast<std::uint8_t>(std::min(local.tm_sec, 59)),
-          static_cast<std::uint8_t>(nanos / 10'000'000)};
+  return FromTm(local, nanos);
 }
 
 DosDate SystemClock::Date() {
-  const struct tm local = LocalNow(nullptr);
-  return {static_cast<std::uint16_t>(local.tm_year + 1900),
-          static_cast<std::uint8_t>(local.tm_mon + 1), static_cast<std::uint8_t>(local.tm_mday)};
+  return FromTm(LocalNow(nullptr));
+}
+
+CivilTime SystemClock::Utc() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm utc {};
+  gmtime_r(&now.tv_sec, &utc);
+  return {FromTm(utc), FromTm(utc, now.tv_nsec)};
 }
 
 Micros SystemClock::NextSecond() {
@@ -79,6 +111,12 @@ ManualClock::ManualClock() {
 
 TimeOfDay ManualClock::Time() {
   return FromMicrosOfDay(now_ - midnightAt_);
+}
+
+CivilTime ManualClock::Utc() {
+  const Micros utc = now_ - midnightAt_ - utcOffset_;
+  const Micros localDays = FloorDays(now_ - midnightAt_);
+  return {AddDays(date_, FloorDays(utc) - localDays), FromMicrosOfDay(utc)};
 }
 
 Micros ManualClock::NextSecond() {

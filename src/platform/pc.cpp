@@ -121,12 +121,17 @@ MousePresses Pc::LeftPresses() {
 
 TimeOfDay Pc::Time() {
   Service();
-  return clock_.Time();
+  return utc_ ? clock_.Utc().time : clock_.Time();
 }
 
 DosDate Pc::Date() {
   Service();
-  return clock_.Date();
+  return utc_ ? clock_.Utc().date : clock_.Date();
+}
+
+CivilTime Pc::Utc() {
+  Service();
+  return clock_.Utc();
 }
 
 Micros Pc::Monotonic() {

@@ -71,9 +71,13 @@ class Pc {
   bool TakeBreak();
   MousePresses LeftPresses();
 
-  // DOS clock and waiting.
+  // DOS clock and waiting. The DOS clock keeps local time, or UTC once SetUtc(true) has set
+  // it so (as a PC's clock is set to UTC); Utc is UTC either way.
   TimeOfDay Time();
   DosDate Date();
+  CivilTime Utc();
+  void SetUtc(bool utc) { utc_ = utc; }
+  bool KeepsUtc() const { return utc_; }
   Micros Monotonic();
   // Waits this many milliseconds; devices and interrupts go on meanwhile.
   void Delay(int milliseconds);
@@ -106,6 +110,7 @@ class Pc {
   PortDevice* DeviceAt(std::uint16_t port, std::uint16_t* offset) const;
 
   Clock& clock_;
+  bool utc_ = false;
   Dos dos_;
   VideoMemory video_;
   BiosKeyboard keyboard_;

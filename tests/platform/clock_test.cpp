@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
 #include <vector>
+
+#include "platform/pc.h"
 
 namespace stentor {
 namespace {
@@ -53,6 +57,70 @@ TEST(ManualClockTest, DateIsAsSet) {
   EXPECT_EQ(clock.Date().year, 2003);
   EXPECT_EQ(clock.Date().month, 3);
   EXPECT_EQ(clock.Date().day, 7);
+}
+
+struct UtcCase {
+  TimeOfDay local;
+  Micros offset;  // local minus UTC
+  DosDate utcDate;
+  TimeOfDay utcTime;
+};
+
+class ManualClockUtcTest : public ::testing::TestWithParam<UtcCase> {};
+
+TEST_P(ManualClockUtcTest, UtcIsLocalTimeLessTheOffsetWithTheDateMovedAcrossMidnight) {
+  const UtcCase& c = GetParam();
+  ManualClock clock;
+  clock.SetDate({2026, 12, 31});
+  clock.SetTime(c.local);
+  clock.SetUtcOffset(c.offset);
+  const CivilTime utc = clock.Utc();
+  EXPECT_TRUE(Same(utc.time, c.utcTime)) << int(utc.time.hour) << ":" << int(utc.time.minute);
+  EXPECT_EQ(utc.date.year, c.utcDate.year);
+  EXPECT_EQ(utc.date.month, c.utcDate.month);
+  EXPECT_EQ(utc.date.day, c.utcDate.day);
+  EXPECT_TRUE(Same(clock.Time(), c.local)) << "local time stays as set";
+}
+
+constexpr Micros kHour = 3600 * kMicrosPerSecond;
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, ManualClockUtcTest,
+    ::testing::Values(UtcCase{{9, 21, 0, 0}, -5 * kHour, {2026, 12, 31}, {14, 21, 0, 0}},
+                      UtcCase{{22, 0, 0, 0}, -5 * kHour, {2027, 1, 1}, {3, 0, 0, 0}},
+                      UtcCase{{8, 30, 0, 0}, 13 * kHour, {2026, 12, 30}, {19, 30, 0, 0}},
+                      UtcCase{{0, 0, 0, 0}, 0, {2026, 12, 31}, {0, 0, 0, 0}}));
+
+TEST(PcClockTest, SetUtcTurnsTheDosClockToUtc) {
+  ManualClock clock;
+  clock.SetDate({2026, 12, 24});
+  clock.SetTime({20, 15, 0, 0});
+  clock.SetUtcOffset(-5 * kHour);
+  Pc pc(clock, std::filesystem::temp_directory_path());
+  EXPECT_EQ(pc.Time().hour, 20);
+  EXPECT_EQ(pc.Date().day, 24);
+  EXPECT_EQ(pc.Utc().time.hour, 1);
+  pc.SetUtc(true);
+  EXPECT_EQ(pc.Time().hour, 1);
+  EXPECT_EQ(pc.Date().day, 25);
+  EXPECT_EQ(pc.Utc().date.day, 25);
+}
+
+TEST(SystemClockTest, UtcIsTheSystemsUtc) {
+  SystemClock clock;
+  const std::time_t before = std::time(nullptr);
+  const CivilTime utc = clock.Utc();
+  const std::time_t after = std::time(nullptr);
+  std::tm expected[2]{};
+  ::gmtime_r(&before, &expected[0]);
+  ::gmtime_r(&after, &expected[1]);
+  bool matched = false;
+  for (const std::tm& t : expected) {
+    matched = matched || (utc.time.hour == t.tm_hour && utc.time.minute == t.tm_min &&
+                          utc.time.second == t.tm_sec && utc.date.day == t.tm_mday &&
+                          utc.date.month == t.tm_mon + 1 && utc.date.year == t.tm_year + 1900);
+  }
+  EXPECT_TRUE(matched);
 }
 
 TEST(ManualClockTest, WaitJumpsToItsDeadlineAndNeverBack) {
