@@ -66,6 +66,8 @@ Station LoadConfiguration(Console& console, Dos& dos, const ConfigurationFile& f
   for (const TextKey& entry : kTextKeys) {
     entry.variable(station) = ini.ReadString(entry.section, entry.key);
   }
+  station.Log = ParseContactLogSettings(
+      [&ini](std::string_view key) { return ini.ReadString("log", CountedString(key)).Str(); });
   const std::int32_t port = ini.ReadInteger("comport", "port", kDefaultPort);
   station.PortNumber = static_cast<std::int16_t>(static_cast<std::uint16_t>(port & 0xFFFF));
   return station;

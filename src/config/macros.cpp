@@ -20,6 +20,17 @@ constexpr std::array<Placeholder, 4> kPlaceholders{{
     {"@MYQTH", &MacroValues::MyQth},
 }};
 
+struct ExchangePlaceholder {
+  std::string_view text;
+  std::string ExchangeValues::*value;
+};
+
+constexpr std::array<ExchangePlaceholder, 3> kExchangePlaceholders{{
+    {"@RST", &ExchangeValues::Rst},
+    {"@NR", &ExchangeValues::Nr},
+    {"@UTC", &ExchangeValues::Utc},
+}};
+
 // The first occurrence of the placeholder that does not lie wholly inside text inserted for
 // it earlier in this pass; npos when there is none.
 std::size_t FindFresh(const std::string& text, const std::vector<bool>& inserted,
@@ -50,17 +61,21 @@ void Replace(std::string& text, std::string_view placeholder, std::string_view v
 
 }  // namespace
 
-CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text) {
+CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text,
+                                 const ExchangeValues& exchange) {
   std::string expanded = text.Str();
   for (const Placeholder& p : kPlaceholders) Replace(expanded, p.text, (values.*p.value).View());
+  for (const ExchangePlaceholder& p : kExchangePlaceholders) {
+    Replace(expanded, p.text, exchange.*p.value);
+  }
   return CountedString(expanded);
 }
 
 void SendMacro(CountedString& txBuffer, const MacroValues& values, Console& console, Dos& dos,
-               const CountedString& macro) {
+               const CountedString& macro, const ExchangeValues& exchange) {
   txBuffer.Append(macro);
   txBuffer.AppendByte(0x0D);
-  txBuffer = ExpandPlaceholders(values, txBuffer);
+  txBuffer = ExpandPlaceholders(values, txBuffer, exchange);
   console.ClearTextArea();
   console.ConsolePut(txBuffer);
   console.ConsoleNewLine();

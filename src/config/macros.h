@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "console/console.h"
 #include "platform/counted_string.h"
 #include "platform/dos.h"
@@ -14,16 +16,27 @@ struct MacroValues {
   CountedString MyQth;
 };
 
+// The values of the exchange placeholders, replaced after the four of the station with the
+// same rules: "@RST" the report sent, "@NR" the next contact's serial number (three digits at
+// least), "@UTC" the time in UTC as hhmm.
+struct ExchangeValues {
+  std::string Rst = "599";
+  std::string Nr = "001";
+  std::string Utc;
+};
+
 // The text with "@DXCALL", "@MYCALL", "@MYNAME" and "@MYQTH" replaced, in that order, by
 // the current values; each search starts again at the first character, and the text is cut
 // at 255 characters after every replacement. A value that holds its own placeholder is
 // inserted as it is: the text it brought in is not searched again for that placeholder.
-CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text);
+// Then "@RST", "@NR" and "@UTC" the same way, from exchange.
+CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text,
+                                 const ExchangeValues& exchange = {});
 
 // Appends the macro text and a CR to txBuffer (the transmit queue), expands the placeholders
 // over the whole buffer and shows the pending text afresh in the active window (the transmit
 // window).
 void SendMacro(CountedString& txBuffer, const MacroValues& values, Console& console, Dos& dos,
-               const CountedString& macro);
+               const CountedString& macro, const ExchangeValues& exchange = {});
 
 }  // namespace stentor

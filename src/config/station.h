@@ -3,13 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "contactlog/contact_log_settings.h"
 #include "platform/counted_string.h"
 
 namespace stentor {
 
 // The station as the configuration describes it, read once at start-up and read-only after:
 // the macro texts by the digit of their key (entry 0 is text0), the calls and station data,
-// and PortNumber (1 to 4 name a port).
+// PortNumber (1 to 4 name a port) and the log of contacts.
 struct Station {
   std::array<CountedString, 10> MacroTexts;
   CountedString DxCall;
@@ -24,6 +25,7 @@ struct Station {
   CountedString My2dant;
   CountedString My3dant;
   std::int16_t PortNumber = 0;
+  ContactLogSettings Log;  // the [log] section
 };
 
 }  // namespace stentor

@@ -60,6 +60,9 @@ void KeyCommands::RunCommand(std::uint8_t scanCode) {
     case scan::kF4:
       ToggleAscii();
       return;
+    case scan::kF5:
+      if (hooks_.LogContact) hooks_.LogContact();
+      return;
     case scan::kF9:
       if (hooks_.ToggleLog) hooks_.ToggleLog();
       return;
@@ -78,7 +81,8 @@ void KeyCommands::RunCommand(std::uint8_t scanCode) {
     const Station& station = state_.Config;
     SendMacro(transmitter_.TxState().TxBuffer,
               {state_.DxCall, state_.MyCall, station.MyName, station.MyQth}, console_, dos_,
-              station.MacroTexts[scanCode - scan::kAltF1 + 1]);
+              station.MacroTexts[scanCode - scan::kAltF1 + 1],
+              hooks_.Exchange ? hooks_.Exchange() : ExchangeValues{});
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "config/macros.h"
 #include "console/console.h"
 #include "console/screen_windows.h"
 #include "serial/serial_driver.h"
@@ -18,6 +19,7 @@ inline constexpr std::uint8_t kF1 = 0x3B;
 inline constexpr std::uint8_t kF2 = 0x3C;
 inline constexpr std::uint8_t kF3 = 0x3D;
 inline constexpr std::uint8_t kF4 = 0x3E;
+inline constexpr std::uint8_t kF5 = 0x3F;
 inline constexpr std::uint8_t kF9 = 0x43;
 inline constexpr std::uint8_t kF10 = 0x44;
 inline constexpr std::uint8_t kDel = 0x53;
@@ -41,6 +43,8 @@ inline constexpr Framing kAsciiFraming{4, 3, 0};   // 8 data bits, no parity, 1 
 struct KeyCommandHooks {
   std::function<void()> ToggleLog;                  // F9
   std::function<std::string(int speed)> PortField;  // row 2's port field (PortSpeedText)
+  std::function<void()> LogContact;                 // F5
+  std::function<ExchangeValues()> Exchange;         // @RST, @NR, @UTC for the macros
 };
 
 // Every key but Alt-X: typed text to the transmit path, extended keys to the command table.

@@ -4,7 +4,8 @@
 
 namespace stentor {
 
-Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* configuration)
+Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* configuration,
+                 FrequencySource frequency)
     : pc_(pc),
       portNotes_(std::move(portNotes)),
       configuration_(configuration),
@@ -15,10 +16,13 @@ Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* conf
       log_(console_, pc),
       pipeline_(
           {receiver_, layout_.Windows(), layout_, console_, pc.DosServices(), serial_, &log_}),
+      contacts_(state_, layout_.Windows(), console_, std::move(frequency)),
       keys_(
           {state_, layout_.Windows(), receiver_, console_, pc.DosServices(), serial_, transmitter_},
           KeyCommandHooks{[this] { log_.ToggleLog(); },
-                          [this](int speed) { return PortField(speed); }}) {
+                          [this](int speed) { return PortField(speed); },
+                          [this] { contacts_.LogContact(); },
+                          [this] { return contacts_.Exchange(); }}) {
   serial_.SerialInit();
   log_.InstallExitHook();
 }
@@ -53,6 +57,7 @@ void Program::StartUp() {
                      kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial_.SetPtt(false);
   layout_.BuildScreen(PortField(45));
+  contacts_.Start();
   console_.MouseStart();
   console_.MousePointerOn();
 }
@@ -75,6 +80,7 @@ bool Program::MainLoopPass() {
   worked = transmitter_.SendIdle() || worked;
   worked = ServeKey() || worked;
   worked = ServeMouse() || worked;
+  contacts_.Watch(transmitter_.TxState().PttOn);
   log_.UpdateStatus();
   return worked;
 }
@@ -87,6 +93,7 @@ bool Program::ServeKey() {
     if (state_.KeyScan == scan::kAltX) ShutDown();
   }
   keys_.DispatchKey();
+  if (state_.KeyChar == 0 && state_.KeyScan == scan::kF1) contacts_.CallEntered();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "rxdisplay/log_file.h"
 #include "rxdisplay/receive_pipeline.h"
 #include "serial/serial_driver.h"
+#include "shell/contact_entry.h"
 #include "shell/key_commands.h"
 #include "shell/program_state.h"
 #include "shell/screen_layout.h"
@@ -29,9 +30,11 @@ using PortNoteSource = std::function<std::string(int portIndex)>;
 class Program {
  public:
   // configuration: the configuration file as read before the program started (it must
-  // outlive the program); without it start-up reads the file itself.
+  // outlive the program); without it start-up reads the file itself. frequency: the rig's,
+  // when one is wired that can tell it.
   explicit Program(Pc& pc, PortNoteSource portNotes = {},
-                   const ConfigurationFile* configuration = nullptr);
+                   const ConfigurationFile* configuration = nullptr,
+                   FrequencySource frequency = {});
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -75,6 +78,7 @@ class Program {
   Transmitter transmitter_;
   LogFile log_;
   ReceivePipeline pipeline_;
+  ContactEntry contacts_;
   KeyCommands keys_;
   std::unique_ptr<std::array<std::uint8_t, VideoMemory::kBytes>> savedScreen_;
   int savedCursorColumn_ = 1;

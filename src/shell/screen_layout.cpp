@@ -131,8 +131,10 @@ bool ScreenLayout::UpdateClock() {
   clockText_ = CountedString(TwoDigits(std::to_string(now.hour)) + ":" +
                              TwoDigits(std::to_string(now.minute)) + ":" +
                              TwoDigits(std::to_string(now.second)));
-  console_.PokeText(clockText_.View(), 2, status_cells::kClockColumn,
-                    now.second == 0 ? kClockMinuteAttr : kClockAttr);
+  const std::uint8_t clockAttr = now.second == 0 ? kClockMinuteAttr : kClockAttr;
+  console_.PokeText(clockText_.View(), 2, status_cells::kClockColumn, clockAttr);
+  // A clock in UTC says so in the blank cell after the seconds.
+  if (state_.Config.Log.Utc) console_.PokeText("z", 2, status_cells::kUtcMarkColumn, clockAttr);
   return true;
 }
 

@@ -25,6 +25,7 @@ namespace status_cells {
 inline constexpr int kDxCallColumn = 13;     // row 2
 inline constexpr int kDxCallLast = 33;       // the clock begins at column 34
 inline constexpr int kClockColumn = 34;      // row 2
+inline constexpr int kUtcMarkColumn = 42;    // row 2, "z" after a clock in UTC
 inline constexpr int kPortColumn = 45;       // row 2
 inline constexpr int kPortLast = 61;         // "my call" begins at column 62
 inline constexpr int kMyCallColumn = 70;     // row 2

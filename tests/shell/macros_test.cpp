@@ -50,6 +50,19 @@ TEST(ExpandPlaceholdersCutTest, AReplacementPastTheEndLosesTheTailWithItsPlaceho
   EXPECT_EQ(result.View(), std::string(150, '.') + std::string(100, 'D') + "@MYCA");
 }
 
+TEST(ExchangePlaceholdersTest, FollowTheStationsWithTheSameRules) {
+  MacroValues state{CountedString("QZ1ABC"), {}, {}, {}};
+  const ExchangeValues exchange{"579", "012", "1405"};
+  EXPECT_EQ(
+      ExpandPlaceholders(state, CountedString("@DXCALL @RST @NR @NR @UTC @rst"), exchange).View(),
+      "QZ1ABC 579 012 012 1405 @rst");
+  // A station value that brings in an exchange placeholder has it replaced, as a later one.
+  state.DxCall = "@NR";
+  EXPECT_EQ(ExpandPlaceholders(state, CountedString("@DXCALL"), exchange).View(), "012");
+  // Without exchange values: 599, 001 and no time.
+  EXPECT_EQ(ExpandPlaceholders(state, CountedString("@RST@NR<@UTC>")).View(), "599001<>");
+}
+
 using SendMacroTest = ProgramTest;
 
 TEST_F(SendMacroTest, AltF1QueuesTheExpandedMacroAndACrAndRedrawsTheWindow) {

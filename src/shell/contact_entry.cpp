@@ -1,0 +1,145 @@
+#include "shell/contact_entry.h"
+
+#include <cstdio>
+
+#include "shell/screen_layout.h"
+
+namespace stentor {
+namespace {
+
+constexpr std::string_view kDefaultRst = "599";
+constexpr std::uint8_t kCallAttr = 0x0C;        // row 2's call, light red
+constexpr std::uint8_t kWorkedCallAttr = 0x0E;  // a call worked before, yellow
+constexpr std::uint8_t kNoticeAttr = 0x4F;      // white on red
+constexpr std::uint8_t kRow1Attr = 0x70;
+constexpr std::uint8_t kWorkedNoteAttr = 0x0E;
+constexpr std::uint8_t kNewNoteAttr = 0x0A;
+constexpr std::uint8_t kFailureNoteAttr = 0x4F;
+
+// "20261220" as "2026-12-20", "1405" or "140512" as "14:05".
+std::string ShownDate(std::string_view date) {
+  if (date.size() != 8) return std::string(date);
+  return std::string(date.substr(0, 4)) + "-" + std::string(date.substr(4, 2)) + "-" +
+         std::string(date.substr(6, 2));
+}
+
+std::string ShownTime(std::string_view time) {
+  if (time.size() < 4) return std::string(time);
+  return std::string(time.substr(0, 2)) + ":" + std::string(time.substr(2, 2)) + "z";
+}
+
+std::string Digits(int value, int width) {
+  std::string text = std::to_string(value);
+  if (text.size() < static_cast<std::size_t>(width)) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+  }
+  return text;
+}
+
+}  // namespace
+
+void ContactEntry::Start() {
+  const ContactLogSettings& settings = state_.Config.Log;
+  Pc& pc = console_.Machine();
+  pc.SetUtc(settings.Utc);
+  log_ = std::make_unique<ContactLog>(pc.DosServices().CurrentDirectory() / settings.AdifFile,
+                                      settings.FirstNumber);
+  std::string problem;
+  if (!log_->Load(&problem)) ShowNotice(true);
+}
+
+ContactDraft ContactEntry::NewDraft() const {
+  ContactDraft draft;
+  draft.Call = state_.DxCall;
+  draft.RstSent = rstSent_;
+  draft.RstRcvd = kDefaultRst;
+  return draft;
+}
+
+void ContactEntry::LogContact() {
+  if (!log_) return;
+  const CivilTime opened = console_.Machine().Utc();
+  ContactDraft draft = NewDraft();
+  const auto noteFor = [this](std::string_view call) { return NoteFor(call); };
+  std::optional<WindowNote> failure;
+  while (window_.Edit(draft, noteFor, failure)) {
+    Contact contact = ContactOf(draft, opened);
+    std::string problem;
+    if (log_->Append(contact, contact.End, &problem)) {
+      rstSent_ = draft.RstSent.Empty() ? CountedString(kDefaultRst) : draft.RstSent;
+      start_.reset();
+      ShowNotice(false);
+      break;
+    }
+    ShowNotice(true);
+    failure = WindowNote{"Not logged: " + problem, kFailureNoteAttr};
+  }
+  window_.Close();
+  console_.RaiseWindow(windows_.RxWindow);
+  MarkCall();
+}
+
+Contact ContactEntry::ContactOf(const ContactDraft& draft, const CivilTime& opened) const {
+  Pc& pc = console_.Machine();
+  Contact contact;
+  contact.Call = draft.Call.Str();
+  contact.End = pc.Utc();
+  contact.Start = start_.value_or(opened);
+  contact.RstSent = draft.RstSent.Str();
+  contact.RstRcvd = draft.RstRcvd.Str();
+  contact.Name = draft.Name.Str();
+  contact.Qth = draft.Qth.Str();
+  contact.Comment = draft.Comment.Str();
+  contact.Serial = log_->NextNumber();
+  contact.StationCall = state_.MyCall.Str();
+  contact.MyGrid = state_.Config.MyQraloc.Str();
+  contact.TxPower = state_.Config.MyPower.Str();
+  if (frequency_) contact.FrequencyMhz = frequency_();
+  return contact;
+}
+
+WindowNote ContactEntry::NoteFor(std::string_view call) const {
+  const WorkedEntry* worked = log_ ? log_->WorkedBefore(call) : nullptr;
+  if (call.empty()) return {};
+  if (worked == nullptr) return {"New call", kNewNoteAttr};
+  std::string text = "Worked before: " + ShownDate(worked->Date) + " " + ShownTime(worked->Time);
+  if (!worked->Band.empty()) text += " " + worked->Band;
+  return {text, kWorkedNoteAttr};
+}
+
+void ContactEntry::CallEntered() {
+  start_ = console_.Machine().Utc();
+  callShown_ = true;
+  MarkCall();
+}
+
+void ContactEntry::MarkCall() {
+  if (!callShown_) return;
+  const bool worked = log_ && log_->WorkedBefore(state_.DxCall.View()) != nullptr;
+  PokeField(console_, state_.DxCall.View(), 2, status_cells::kDxCallColumn,
+            status_cells::kDxCallLast, worked ? kWorkedCallAttr : kCallAttr);
+}
+
+void ContactEntry::Watch(bool pttOn) {
+  if (pttOn && !lastPtt_ && !start_) start_ = console_.Machine().Utc();
+  lastPtt_ = pttOn;
+}
+
+ExchangeValues ContactEntry::Exchange() {
+  ExchangeValues values;
+  values.Rst = rstSent_.Str();
+  values.Nr = Digits(log_ ? log_->NextNumber() : state_.Config.Log.FirstNumber, 3);
+  const TimeOfDay utc = console_.Machine().Utc().time;
+  values.Utc = Digits(utc.hour, 2) + Digits(utc.minute, 2);
+  return values;
+}
+
+void ContactEntry::ShowNotice(bool failed) {
+  if (failed) {
+    console_.PokeText(kNotice, 1, kNoticeColumn, kNoticeAttr);
+  } else {
+    console_.PokeText(std::string(kNotice.size(), ' '), 1, kNoticeColumn, kRow1Attr);
+  }
+}
+
+}  // namespace stentor
