@@ -47,10 +47,15 @@ bool WindowShown(PtySession& s) {
   return s.Text(kWindowTitleRow, 1, 80).find("Log the contact") != std::string::npos;
 }
 
-// Opens the contact window and waits for it.
+// Opens the contact window and waits for it to be drawn whole: the cursor, placed last, in
+// one of its fields (rows 5 to 9, from column 18).
 ::testing::AssertionResult OpenWindow(PtySession& s) {
   s.Send(keys::F(5));
-  if (s.WaitUntil([&] { return WindowShown(s); })) return ::testing::AssertionSuccess();
+  if (s.WaitUntil([&] {
+        const Position cursor = s.Cursor();
+        return WindowShown(s) && cursor.row >= 5 && cursor.row <= 9 && cursor.col >= 18;
+      }))
+    return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no contact window\n" << s.Dump();
 }
 
@@ -93,8 +98,8 @@ TEST(ContactLogTest, F5LogsTheContactInAdifWithEveryField) {
   run.Play("QZ7XT DE QZ2DEF UR 579 NAME IVAN QTH MOSCOW K\r");
   ASSERT_TRUE(s.WaitForText(4, "NAME IVAN")) << s.Dump();
   ASSERT_TRUE(OpenWindow(s));
-  EXPECT_EQ(s.Text(5, 7, 17), "Call     : qz2def") << s.Dump();
-  EXPECT_EQ(s.Text(kNoteRow, 7, 8), "New call") << s.Dump();
+  EXPECT_TRUE(s.WaitForText(5, "Call     : qz2def ")) << s.Dump();
+  EXPECT_TRUE(s.WaitForText(kNoteRow, "│ New call ")) << s.Dump();
   // The cursor starts in the name field; Up goes to the report received.
   s.Send(std::string(keys::kUp) + "579" + std::string(keys::kDown) + "Иван" +
          std::string(keys::kTab) + "MOSCOW" + std::string(keys::kTab) + "PSE QSL <73>");
@@ -166,7 +171,11 @@ TEST_P(ClockZoneTest, ClockStampsAndLogHeaderFollowTheSetting) {
   const std::string hours[] = {Moment(before, offset).Hour(), Moment(before + 2, offset).Hour()};
   const std::string clockHour = s.Text(2, 34, 2);
   EXPECT_TRUE(clockHour == hours[0] || clockHour == hours[1]) << s.Dump();
-  EXPECT_EQ(s.Text(2, 42, 1), c.showsUtc ? "z" : " ") << s.Dump();
+  if (c.showsUtc) {
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text(2, 42, 1) == "z"; })) << s.Dump();
+  } else {
+    EXPECT_EQ(s.Text(2, 42, 1), " ") << s.Dump();
+  }
 
   s.Send(keys::F(9));
   ASSERT_TRUE(s.WaitForText(1, "F9-LogOff")) << s.Dump();
@@ -205,14 +214,18 @@ TEST(ContactLogTest, MarksACallWorkedBeforeAndShowsItsLastContact) {
   ASSERT_TRUE(run.FirstScreen()) << s.Dump();
 
   ASSERT_TRUE(EnterCall(s, "QZ3XYZ"));
-  EXPECT_EQ(PcAttribute(s.CellAt(2, 13)), 0x0E) << "a call worked before is yellow";
+  EXPECT_TRUE(s.WaitUntil([&] { return PcAttribute(s.CellAt(2, 13)) == 0x0E; }))
+      << "a call worked before is yellow\n"
+      << s.Dump();
   ASSERT_TRUE(OpenWindow(s));
-  EXPECT_EQ(s.Text(kNoteRow, 7, 36), "Worked before: 2025-11-05 18:30z 20m") << s.Dump();
+  EXPECT_TRUE(s.WaitForText(kNoteRow, "│ Worked before: 2025-11-05 18:30z 20m ")) << s.Dump();
   s.Send(keys::kEsc);
   ASSERT_TRUE(s.WaitUntil([&] { return !WindowShown(s); })) << s.Dump();
 
   ASSERT_TRUE(EnterCall(s, "QZ9NEW"));
-  EXPECT_EQ(PcAttribute(s.CellAt(2, 13)), 0x0C) << "a new call is light red";
+  EXPECT_TRUE(s.WaitUntil([&] { return PcAttribute(s.CellAt(2, 13)) == 0x0C; }))
+      << "a new call is light red\n"
+      << s.Dump();
   ASSERT_TRUE(OpenWindow(s));
   const AdifText adif = LogAndRead(run, prior / "prior.adi", 3);
   ASSERT_EQ(adif.Records.size(), 3u) << s.Dump();
@@ -234,7 +247,11 @@ TEST(ContactLogTest, ExchangePlaceholdersCountUpWithEachContact) {
     const std::time_t before = std::time(nullptr);
     s.Send(keys::F(1, keys::kAlt));
     ASSERT_TRUE(s.WaitForText(21, "UR 599 NR " + number + " ")) << s.Dump();
-    const std::string hhmm = s.Text(21, 2 + 14, 4);
+    ASSERT_TRUE(s.WaitUntil([&] {
+      const std::string digits = s.Text(21, 16, 4);
+      return digits.find_first_not_of("0123456789") == std::string::npos;
+    })) << s.Dump();
+    const std::string hhmm = s.Text(21, 16, 4);
     EXPECT_TRUE(hhmm == Moment(before).Hhmm() || hhmm == Moment(std::time(nullptr)).Hhmm())
         << s.Dump();
     s.Send(std::string(keys::kDelete));
@@ -255,7 +272,8 @@ TEST(ContactLogTest, AnUnwritableLogShowsTheFailureAndTheProgramGoesOn) {
   s.Send(keys::kEnter);
   ASSERT_TRUE(s.WaitForText(kNoteRow, "Not logged: log.adi: No such file or directory"))
       << s.Dump();
-  EXPECT_EQ(s.Text(1, 20, 7), "AdifErr") << s.Dump();
+  EXPECT_TRUE(s.WaitForText(1, "AdifErr")) << s.Dump();
+  EXPECT_EQ(s.Text(1, 20, 7), "AdifErr");
   EXPECT_EQ(PcAttribute(s.CellAt(1, 20)), 0x4F);
   EXPECT_TRUE(WindowShown(s)) << "the contact is kept for another try";
   s.Send(keys::kEsc);
