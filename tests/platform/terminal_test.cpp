@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -87,6 +89,17 @@ TEST_F(TerminalTest, RefusesWhatIsNotATerminalOrAnUnknownType) {
   close(pipeFds[0]);
   close(pipeFds[1]);
   EXPECT_THROW(Terminal::Open(pc_, {slave_, slave_, "no-such-terminal-type"}), TerminalError);
+  // Types that cannot place the cursor would draw everything on one row.
+  for (const char* type : {"dumb"}) {
+    try {
+      Terminal::Open(pc_, {slave_, slave_, type});
+      ADD_FAILURE() << type << " was taken";
+    } catch (const TerminalError& error) {
+      EXPECT_EQ(std::string(error.what()), std::string("terminal type \"") + type +
+                                               "\" cannot place the cursor; a full-screen "
+                                               "program needs one that can");
+    }
+  }
   EXPECT_TRUE(ModesAsFound());
 }
 
@@ -294,6 +307,101 @@ TEST_F(TerminalTest, ACrashPutsTheTerminalBackBeforeTheProcessDies) {
   ASSERT_NE(left, std::string::npos);
   EXPECT_LT(entered, left);
   EXPECT_NE(out.find("\x1b[?1000l", entered), std::string::npos);
+  EXPECT_TRUE(ModesAsFound());
+}
+
+// Waits for the child to end, reading what it writes meanwhile; false when it is still
+// running at the bound.
+bool WaitForChild(pid_t child, int master, std::string* out, int* status,
+                  std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) out->append(buffer, static_cast<std::size_t>(n));
+    }
+    if (waitpid(child, status, WNOHANG) == child) return true;
+  }
+  return false;
+}
+
+// Deep enough to overflow any stack; the bound only keeps the compiler from seeing an
+// endless recursion.
+volatile int overflowBound = 1 << 30;
+int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= overflowBound) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+TEST_F(TerminalTest, AStackOverflowStillPutsTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer handles stack overflows itself";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer handles stack overflows itself";
+#endif
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ManualClock clock;
+    Pc pc(clock, ".");
+    auto terminal = Terminal::Open(pc, {slave_, slave_, "xterm-256color"});
+    terminal->EnterFullScreen();
+    _exit(Recurse(0));
+  }
+  std::string out;
+  int status = 0;
+  ASSERT_TRUE(WaitForChild(child, master_, &out, &status, std::chrono::seconds(10)));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  const auto entered = out.find("\x1b[?1049h");
+  ASSERT_NE(entered, std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos);
+  EXPECT_TRUE(ModesAsFound());
+}
+
+// A process held in a call that does not come back (a read retried on EINTR) still ends
+// within the bound after SIGTERM, with 128 + the signal and the terminal put back.
+TEST_F(TerminalTest, AnEndSignalEndsAProcessStuckInACall) {
+  int stuck[2];
+  ASSERT_EQ(pipe(stuck), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ManualClock clock;
+    Pc pc(clock, ".");
+    TerminalOptions options{slave_, slave_, "xterm-256color"};
+    options.endWithinSeconds = 1;
+    auto terminal = Terminal::Open(pc, options);
+    terminal->EnterFullScreen();
+    for (;;) {
+      char byte = 0;
+      if (read(stuck[0], &byte, 1) >= 0 || errno != EINTR) break;
+    }
+    _exit(0);
+  }
+  std::string out;
+  int status = 0;
+  EXPECT_FALSE(WaitForChild(child, master_, &out, &status, std::chrono::milliseconds(0)));
+  const auto shown = [&] { return out.find("\x1b[?1049h") != std::string::npos; };
+  for (int i = 0; i < 500 && !shown(); ++i) {
+    ASSERT_FALSE(WaitForChild(child, master_, &out, &status, std::chrono::milliseconds(10)));
+  }
+  ASSERT_TRUE(shown());
+  const auto start = std::chrono::steady_clock::now();
+  kill(child, SIGTERM);
+  ASSERT_TRUE(WaitForChild(child, master_, &out, &status, std::chrono::seconds(3)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  close(stuck[0]);
+  close(stuck[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_NE(out.find("\x1b[?1049l", out.find("\x1b[?1049h")), std::string::npos);
   EXPECT_TRUE(ModesAsFound());
 }
 

@@ -54,6 +54,7 @@ std::optional<CursesScreen::Traits> CursesScreen::Lookup(const std::string& type
   if (setupterm(type.c_str(), outFd, &status) != OK) return std::nullopt;
   Traits traits;
   traits.mouse = !Capability("kmous").empty();
+  traits.cursorAddressing = !Capability("cup").empty();
   del_curterm(cur_term);
   return traits;
 }

@@ -22,7 +22,8 @@ class CursesScreen {
  public:
   // What the terminfo entry of a terminal type says; none when there is no such entry.
   struct Traits {
-    bool mouse = false;  // it reports mouse buttons
+    bool mouse = false;            // it reports mouse buttons
+    bool cursorAddressing = true;  // it can move the cursor to a cell (cup)
   };
   static std::optional<Traits> Lookup(const std::string& type, int outFd);
 

@@ -87,6 +87,10 @@ std::unique_ptr<Terminal> Terminal::Open(Pc& pc, TerminalOptions options) {
   }
   const auto traits = CursesScreen::Lookup(options.type, options.outFd);
   if (!traits) throw TerminalError("unknown terminal type \"" + options.type + "\"");
+  if (!traits->cursorAddressing) {
+    throw TerminalError("terminal type \"" + options.type +
+                        "\" cannot place the cursor; a full-screen program needs one that can");
+  }
   std::optional<Cp866> cp866;
   try {
     cp866 = Cp866::Load();
@@ -116,6 +120,7 @@ Terminal::Terminal(Pc& pc, TerminalOptions options, Cp866 cp866)
   setup.outModes = outModes_;
   setup.restoreOutModes = outIsSeparateTty_;
   setup.wakeFd = wakeWrite_;
+  setup.endWithin = options_.endWithinSeconds;
   terminal_signals::Install(setup);
   const termios raw = RawInput(inModes_);
   tcsetattr(options_.inFd, TCSANOW, &raw);

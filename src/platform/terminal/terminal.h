@@ -27,6 +27,9 @@ struct TerminalOptions {
   int inFd = 0;      // the keyboard: standard input
   int outFd = 1;     // the screen: standard output
   std::string type;  // the terminfo name; empty for $TERM
+  // After SIGTERM, SIGHUP or SIGINT the process ends at the latest this many seconds later,
+  // whatever it is doing (0: it ends when the program does).
+  unsigned endWithinSeconds = 0;
 };
 
 // The user's terminal as the PC's screen, keyboard and mouse.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 
 namespace stentor::terminal_signals {
 namespace {
@@ -13,7 +14,9 @@ namespace {
 constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGHUP, SIGINT};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kRestoreBytes = 1000;
-constexpr std::size_t kHandled = kEndSignals.size() + kCrashSignals.size() + 1;
+constexpr std::size_t kHandled = kEndSignals.size() + kCrashSignals.size() + 2;
+// The crash handlers' own stack, so that a stack overflow still puts the terminal back.
+constexpr std::size_t kAltStackBytes = 64 * 1024;
 
 // The handlers' state. A signal handler can only reach process-wide data, so this is the one
 // place where the terminal keeps any. The restore bytes are double-buffered: a new text goes
@@ -23,12 +26,16 @@ struct HandlerState {
   volatile std::sig_atomic_t endSignal = 0;
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t restoreInUse = 0;
+  volatile std::sig_atomic_t ending = 0;    // the end signal the watchdog ends with
+  volatile std::sig_atomic_t restored = 0;  // the terminal has been put back already
   std::array<std::array<char, kRestoreBytes>, 2> restore{};
   std::array<std::size_t, 2> restoreLength{};
   Setup setup;
   bool installed = false;
   std::array<int, kHandled> signals{};
   std::array<struct sigaction, kHandled> previous{};
+  alignas(16) std::array<std::uint8_t, kAltStackBytes> altStack{};
+  stack_t previousAltStack{};
 };
 HandlerState state;
 
@@ -38,11 +45,31 @@ void Wake() {
   [[maybe_unused]] const auto n = write(state.setup.wakeFd, &byte, 1);
 }
 
+void PutTerminalBack() {
+  const auto inUse = static_cast<std::size_t>(state.restoreInUse);
+  [[maybe_unused]] auto n =
+      write(state.setup.outFd, state.restore[inUse].data(), state.restoreLength[inUse]);
+  tcsetattr(state.setup.inFd, TCSANOW, &state.setup.inModes);
+  if (state.setup.restoreOutModes) tcsetattr(state.setup.outFd, TCSANOW, &state.setup.outModes);
+}
+
 void OnEndSignal(int signal) {
   const int saved = errno;
   if (state.endSignal == 0) state.endSignal = signal;
+  if (state.setup.endWithin > 0 && state.ending == 0) {
+    state.ending = signal;
+    alarm(state.setup.endWithin);
+  }
   Wake();
   errno = saved;
+}
+
+// The program did not end in time after an end signal (stuck in a call that would not come
+// back): the terminal goes back and the process ends here. Closing the descriptors drops the
+// serial ports' modem lines (HUPCL).
+void OnWatchdog(int) {
+  if (state.restored == 0) PutTerminalBack();
+  _exit(128 + state.ending);
 }
 
 void OnResize(int) {
@@ -53,11 +80,7 @@ void OnResize(int) {
 }
 
 void OnCrash(int signal) {
-  const auto inUse = static_cast<std::size_t>(state.restoreInUse);
-  [[maybe_unused]] auto n =
-      write(state.setup.outFd, state.restore[inUse].data(), state.restoreLength[inUse]);
-  tcsetattr(state.setup.inFd, TCSANOW, &state.setup.inModes);
-  if (state.setup.restoreOutModes) tcsetattr(state.setup.outFd, TCSANOW, &state.setup.outModes);
+  PutTerminalBack();
   // Hand the signal to whatever handled it before us (by default: the process dies).
   for (std::size_t i = 0; i < kHandled; ++i) {
     if (state.signals[i] == signal) sigaction(signal, &state.previous[i], nullptr);
@@ -74,25 +97,46 @@ void Handle(std::size_t slot, int signal, void (*handler)(int), int flags) {
   sigaction(signal, &action, &state.previous[slot]);
 }
 
+void InstallAltStack() {
+  stack_t stack{};
+  stack.ss_sp = state.altStack.data();
+  stack.ss_size = state.altStack.size();
+  sigaltstack(&stack, &state.previousAltStack);
+}
+
 }  // namespace
 
 void Install(const Setup& setup) {
   if (state.installed) Uninstall();
+  alarm(0);
   state.setup = setup;
   state.endSignal = 0;
   state.resized = 0;
+  state.ending = 0;
+  state.restored = 0;
   SetCrashRestore({});
+  InstallAltStack();
   std::size_t slot = 0;
-  for (int s : kEndSignals) Handle(slot++, s, OnEndSignal, SA_RESTART);
+  // No SA_RESTART for the end signals: a call that blocks comes back with EINTR, so that the
+  // program can see the signal.
+  for (int s : kEndSignals) Handle(slot++, s, OnEndSignal, 0);
   for (int s : kCrashSignals) Handle(slot++, s, OnCrash, SA_RESTART | SA_ONSTACK | SA_NODEFER);
-  Handle(slot, SIGWINCH, OnResize, SA_RESTART);
+  Handle(slot++, SIGWINCH, OnResize, SA_RESTART);
+  Handle(slot, SIGALRM, OnWatchdog, SA_ONSTACK);
   state.installed = true;
 }
 
 void Uninstall() {
   if (!state.installed) return;
-  for (std::size_t i = 0; i < kHandled; ++i)
+  state.restored = 1;
+  // While an end signal's watchdog runs it stays: what comes after the terminal's restore
+  // (the exit lines, closing the ports) must not hold the end up either.
+  const bool keepWatchdog = state.ending != 0;
+  for (std::size_t i = 0; i < kHandled; ++i) {
+    if (keepWatchdog && state.signals[i] == SIGALRM) continue;
     sigaction(state.signals[i], &state.previous[i], nullptr);
+  }
+  if (!keepWatchdog) sigaltstack(&state.previousAltStack, nullptr);
   state.installed = false;
   state.setup.wakeFd = -1;
 }

@@ -8,11 +8,15 @@ namespace stentor {
 
 // The terminal's signal handlers, process-wide (one terminal owns them at a time):
 // - SIGTERM, SIGHUP and SIGINT are noted, for the terminal to end the program so that its
-//   exit chain runs;
+//   exit chain runs; they interrupt a blocking call (no SA_RESTART). With endWithin set, the
+//   first of them also starts a watchdog: a program still running endWithin seconds later
+//   (stuck in a call that does not come back) has its terminal put back and ends at once
+//   with 128 + the signal;
 // - SIGWINCH is noted, for the terminal to take the new size;
 // - a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes the restore bytes last set,
 //   puts the saved terminal modes back, and goes on with the signal's earlier handling (the
-//   default: the process dies).
+//   default: the process dies). The crash handlers run on a stack of their own, so that a
+//   stack overflow is handled too.
 // Each noted signal also writes a byte to wakeFd, so that a rest waiting on its other end
 // wakes up.
 namespace terminal_signals {
@@ -24,10 +28,11 @@ struct Setup {
   termios outModes{};
   bool restoreOutModes = false;  // out is another terminal than in
   int wakeFd = -1;
+  unsigned endWithin = 0;  // seconds; 0: no watchdog
 };
 
 void Install(const Setup& setup);
-// Puts the earlier handlers back.
+// Puts the earlier handlers back; a watchdog that runs stays until the process ends.
 void Uninstall();
 // What a crash writes to the terminal before it dies (at most 1000 bytes are kept).
 void SetCrashRestore(std::string_view bytes);
