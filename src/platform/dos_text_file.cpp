@@ -92,13 +92,21 @@ bool DosTextFile::Open(int flags, Mode mode) {
     return false;
   }
   Assign(name_);  // the file may have come or gone since the name was bound
-  const int fd = ::open(path_.c_str(), flags | O_CLOEXEC, kCreateMode);
+  // Only a regular file (or a link to one) is a text file. Anything else in its place is not
+  // even opened: opening a device can have effects of its own (a serial port raises its modem
+  // lines), and a FIFO would hold the program up. The open is non-blocking all the same, for
+  // what may take the file's place in between; for a regular file the flag changes nothing.
+  if (struct stat before{}; ::stat(path_.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    dos_.SetIoError(dos_error::kAccessDenied);
+    return false;
+  }
+  const int fd = ::open(path_.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kCreateMode);
   if (fd < 0) {
     dos_.SetIoError(OpenErrorCode(errno, path_));
     return false;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     dos_.SetIoError(dos_error::kAccessDenied);
     return false;

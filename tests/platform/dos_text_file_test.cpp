@@ -1,6 +1,9 @@
 #include "platform/dos_text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/file_size_limit.h"
 
 namespace stentor {
 namespace {
@@ -284,7 +289,7 @@ TEST_F(DosTextFileTest, FailuresLeaveTheirCodePending) {
 }
 
 TEST_F(DosTextFileTest, ShortWriteLeaves101) {
-  fs::create_symlink("/dev/full", dir_ / "full.txt");
+  const FileSizeLimit full(0);
   DosTextFile file(dos_);
   file.Assign("full.txt");
   file.Rewrite();
@@ -297,6 +302,69 @@ TEST_F(DosTextFileTest, ShortWriteLeaves101) {
   file.Write("c");
   file.Close();
   EXPECT_EQ(dos_.IoResult(), dos_error::kDiskWriteError);
+}
+
+// Only a regular file is a text file: a FIFO nobody reads or writes, a device, a socket or a
+// link to one of them is refused with 5 at once, in every mode, and nothing of it is changed;
+// a link to a regular file is followed.
+class NotARegularFileTest : public DosTextFileTest {
+ protected:
+  void MakeFifo(const std::string& name) { ASSERT_EQ(::mkfifo((dir_ / name).c_str(), 0600), 0); }
+  void MakeSocket(const std::string& name) {
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket_, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (dir_ / name).string();
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  }
+  ~NotARegularFileTest() override {
+    if (socket_ >= 0) ::close(socket_);
+  }
+
+  int socket_ = -1;
+};
+
+TEST_F(NotARegularFileTest, IsRefusedInEveryModeWithoutWaiting) {
+  MakeFifo("fifo.txt");
+  MakeSocket("socket.txt");
+  fs::create_symlink("/dev/null", dir_ / "device.txt");
+  fs::create_symlink(dir_ / "fifo.txt", dir_ / "linked-fifo.txt");
+  using Open = void (DosTextFile::*)();
+  const std::pair<const char*, Open> modes[] = {
+      {"Reset", &DosTextFile::Reset},
+      {"Rewrite", &DosTextFile::Rewrite},
+      {"Append", &DosTextFile::Append},
+  };
+  for (const char* name : {"fifo.txt", "socket.txt", "device.txt", "linked-fifo.txt"}) {
+    for (const auto& [mode, open] : modes) {
+      DosTextFile file(dos_);
+      file.Assign(name);
+      (file.*open)();
+      EXPECT_EQ(dos_.IoResult(), dos_error::kAccessDenied) << name << " " << mode;
+      EXPECT_FALSE(file.IsOpen()) << name << " " << mode;
+    }
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat((dir_ / "fifo.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(NotARegularFileTest, ALinkToARegularFileIsFollowed) {
+  fs::create_directory(dir_ / "logs");
+  Put("logs/kept.txt", "OLD\r\n");
+  fs::create_symlink(dir_ / "logs" / "kept.txt", dir_ / "link.txt");
+  DosTextFile file(dos_);
+  file.Assign("link.txt");
+  file.Append();
+  file.Write("NEW");
+  file.Close();
+  EXPECT_EQ(dos_.IoResult(), 0);
+  EXPECT_EQ(Get("logs/kept.txt"), "OLD\r\nNEW");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(ReadAll("link.txt"), (std::vector<std::string>{"OLD", "NEW"}));
 }
 
 TEST_F(DosTextFileTest, PendingCodeMakesEveryOperationDoNothing) {

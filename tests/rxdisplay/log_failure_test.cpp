@@ -9,17 +9,16 @@
 #include <ostream>
 #include <string>
 
+#include "platform/file_size_limit.h"
 #include "rxdisplay/log_file.h"
 #include "rxdisplay/log_rig.h"
 
 // Failures on the real file system, chosen to work for root as well: a directory in the
 // file's place (opening and creating both fail), a link into a directory that does not exist,
-// a link to /dev/full (every buffer write fails), and a file size limit (a write stops short
-// at the limit, as on a disk that fills).
+// and a file size limit (a write stops short at the limit, as on a disk that fills; a limit
+// of 0 makes every buffer write fail).
 namespace stentor {
 namespace {
-
-constexpr const char* kDevFull = "/dev/full";
 
 class LogFailureTest : public ::testing::Test {
  protected:
@@ -33,11 +32,6 @@ class LogFailureTest : public ::testing::Test {
     EXPECT_EQ(rig_.Label(), "LogOn ");
     EXPECT_EQ(rig_.LabelAttrs(), LogRig::Six(0x70));
   }
-  void LinkToDevFull() {
-    if (!std::filesystem::exists(kDevFull)) GTEST_SKIP() << "no " << kDevFull;
-    std::filesystem::create_symlink(kDevFull, rig_.PathOf());
-  }
-
   LogRig rig_;
 };
 
@@ -102,34 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const ::testing::TestParamInfo<ObstacleCase>& param) { return param.param.name; });
 
-// Limits the size of every file the process writes, for the life of the object; a write that
-// would pass the limit writes what fits and the next one fails, as on a disk that fills.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { Lift(); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  void Lift() {
-    if (lifted_) return;
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, oldHandler_);
-    lifted_ = true;
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_ = SIG_DFL;
-  bool lifted_ = false;
-};
-
 // The disk fills in mid-session: logging stops without ending the program, every byte up to
 // the full disk stays in the file, and the next F9 continues the file.
 TEST_F(LogFailureTest, DiskFullInMidSessionStopsLoggingOnly) {
@@ -165,7 +131,7 @@ class FullDevice : public LogFailureTest, public ::testing::WithParamInterface<F
 
 // Opening succeeds and the header waits in the buffer; the first buffer write fails.
 TEST_P(FullDevice, FailedBufferWriteStopsLoggingOnly) {
-  LinkToDevFull();
+  const FileSizeLimit full(0);
   rig_.log.ToggleLog();
   ASSERT_TRUE(rig_.log.LogOn());
   ASSERT_NO_THROW(GetParam().act(rig_));
@@ -186,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A close that fails at the end of the program neither ends it again nor stops the chain.
 TEST_F(LogFailureTest, ExitHookGoesOnPastAFailedClose) {
-  LinkToDevFull();
+  const FileSizeLimit full(0);
   bool nextRan = false;
   rig_.DosServices().SetExitProc([&nextRan] { nextRan = true; });
   rig_.log.InstallExitHook();
