@@ -14,8 +14,10 @@ std::unique_ptr<Line> MakeLine(const std::string& wiring, const LineMaker& makeO
   if (makeOther && !wiring.empty()) {
     if (std::unique_ptr<Line> line = makeOther(wiring)) return line;
   }
-  if (wiring.empty())
-    return std::make_unique<SerialDeviceLine>("/dev/ttyS" + std::to_string(index));
+  if (wiring.empty()) {
+    return std::make_unique<SerialDeviceLine>("/dev/ttyS" + std::to_string(index),
+                                              SerialDeviceLine::Naming::Usual);
+  }
   return std::make_unique<SerialDeviceLine>(wiring);
 }
 

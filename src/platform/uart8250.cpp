@@ -44,8 +44,12 @@ void Uart8250::CatchUp(Micros now) {
 
 Micros Uart8250::NextDeadline() const {
   Micros deadline = std::min(shifting_ ? shiftDoneAt_ : kNoDeadline, backlogUntil_);
-  if (!dataReady_ && line_->IsOpen() && line_->InputPending()) {
-    deadline = std::min(deadline, line_->Untimed() ? nextReceiveAt_ : now_);
+  if (!dataReady_ && line_->IsOpen()) {
+    if (line_->InputPending()) {
+      deadline = std::min(deadline, line_->Untimed() ? nextReceiveAt_ : now_);
+    } else {
+      deadline = std::min(deadline, line_->NextInputAt());
+    }
   }
   return deadline;
 }

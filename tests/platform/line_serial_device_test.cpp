@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "line_test_pty.h"
+#include "platform/lines/device_identity.h"
+#include "platform/lines/receive_pacer.h"
 #include "platform/lines/serial_device_line.h"
 
 namespace stentor {
@@ -79,7 +83,9 @@ TEST_F(SerialDeviceLineTest, PseudoTerminalForcesEightDataBitsAndTheNoteSaysSo) 
   EXPECT_EQ(line.Problem(), "");
 }
 
-TEST_F(SerialDeviceLineTest, SettingsAreRestoredAtClose) {
+// The line's end puts the settings back as they were found, except for the speed: 0, so that
+// the kernel does not raise the modem lines at the device's next open.
+TEST_F(SerialDeviceLineTest, SettingsAreRestoredAtZeroSpeedAtTheEnd) {
   const termios2 before = pty_.Settings();
   {
     SerialDeviceLine line(pty_.SlavePath());
@@ -90,8 +96,10 @@ TEST_F(SerialDeviceLineTest, SettingsAreRestoredAtClose) {
     EXPECT_EQ(line.WaitFd(), -1);
   }
   const termios2 after = pty_.Settings();
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_ospeed, before.c_ospeed);
+  constexpr tcflag_t kSpeedBits = CBAUD | (CBAUD << IBSHIFT);
+  EXPECT_EQ(after.c_cflag & ~kSpeedBits, before.c_cflag & ~kSpeedBits);
+  EXPECT_EQ(after.c_cflag & kSpeedBits, static_cast<tcflag_t>(B0));
+  EXPECT_EQ(after.c_ospeed, 0u);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
@@ -182,6 +190,193 @@ TEST(SerialDeviceLineMissing, MissingOrWrongPathsAreNotUsable) {
   EXPECT_TRUE(null.Usable());
   EXPECT_FALSE(null.Open(kBaudot45, {}));
   EXPECT_EQ(null.Problem(), "/dev/null: not a serial device");
+}
+
+}  // namespace
+}  // namespace stentor
+
+namespace stentor {
+namespace {
+
+const LineSettings kAscii1200{96, 8, LineParity::None, false};
+
+// Closed by the program, the line keeps its descriptor, with the wires dropped; the reopen
+// takes it up with the new settings and without what came in while it was closed. Only the
+// line's end closes the device, and then no other opener is shut out by TIOCEXCL.
+TEST_F(SerialDeviceLineTest, TheDeviceStaysOpenAcrossTheProgramsCloseAndReopen) {
+  const int watcher = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  {
+    SerialDeviceLine line(pty_.SlavePath());
+    ASSERT_TRUE(line.Open(kBaudot45, {true, false}));
+    const int fd = line.WaitFd();
+    line.Close();
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_TRUE(line.Holding());
+    pty_.WriteMaster("LOST");
+    PtyPair::WaitReadable(fd);  // the bytes are in the tty's buffer
+    ASSERT_TRUE(line.Open(kAscii1200, {true, false}));
+    EXPECT_EQ(line.WaitFd(), fd);
+    EXPECT_EQ(pty_.Settings().c_ospeed, 1200u);
+    EXPECT_EQ(line.StatusNote(), "");
+    pty_.WriteMaster("KEPT");
+    EXPECT_EQ(Receive(line), "KEPT");
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(watcher, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+  }
+  int exclusive = 1;
+  ASSERT_EQ(ioctl(watcher, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  ::close(watcher);
+}
+
+// A burst far larger than the ring of the program goes on to the UART at the pace of the
+// wire: up to ReceivePacer::kBurst bytes at once, then one per character time, on the clock
+// the line is given.
+TEST_F(SerialDeviceLineTest, ABurstGoesOnAtTheCharacterTime) {
+  SerialDeviceLine line(pty_.SlavePath());
+  ASSERT_TRUE(line.Open(kAscii1200, {}));
+  const Micros characterTime = CharacterTime(kAscii1200);
+  constexpr std::size_t kSent = 3000;
+  std::string sent;
+  for (std::size_t i = 0; i < kSent; ++i) sent += static_cast<char>('A' + i % 26);
+  pty_.WriteMaster(sent);
+  std::string got;
+  const auto take = [&](Micros now) {
+    line.CatchUp(now);
+    while (const auto byte = line.Receive()) got.push_back(static_cast<char>(*byte));
+  };
+  // The pty hands the bytes over in its own time: take at the start until the burst is in.
+  for (int tries = 0; tries < 100 && got.size() < ReceivePacer::kBurst; ++tries) {
+    PtyPair::WaitReadable(line.WaitFd());
+    take(0);
+  }
+  ASSERT_EQ(got.size(), ReceivePacer::kBurst);
+  EXPECT_FALSE(line.InputPending());
+  EXPECT_EQ(line.NextInputAt(), characterTime);
+  take(characterTime - 1);
+  EXPECT_EQ(got.size(), ReceivePacer::kBurst);
+  Micros now = 0;
+  for (std::size_t step = 1; got.size() < kSent && step <= 2 * kSent; ++step) {
+    now = static_cast<Micros>(step) * characterTime;
+    take(now);
+    ASSERT_LE(got.size(), ReceivePacer::kBurst + step) << "at character " << step;
+    if (got.size() < kSent && line.NextInputAt() == kNoDeadline) {
+      PtyPair::WaitReadable(line.WaitFd());
+    }
+  }
+  EXPECT_EQ(got, sent);
+  EXPECT_GE(now, static_cast<Micros>(kSent - ReceivePacer::kBurst) * characterTime);
+}
+
+// A quiet line lets a burst through again, as far as the quiet time would have brought it.
+TEST(ReceivePacerTest, TheAllowanceGrowsBackWithQuietTime) {
+  ReceivePacer pacer;
+  constexpr Micros kCharacter = 1000;
+  pacer.Start(0, kCharacter);
+  for (std::size_t i = 0; i < ReceivePacer::kBurst; ++i) {
+    ASSERT_TRUE(pacer.Allowed());
+    pacer.Took();
+  }
+  EXPECT_FALSE(pacer.Allowed());
+  EXPECT_EQ(pacer.NextAllowed(), kCharacter);
+  pacer.Advance(10 * kCharacter);
+  int allowed = 0;
+  for (; pacer.Allowed(); ++allowed) pacer.Took();
+  EXPECT_EQ(allowed, 10);
+  pacer.Advance(1'000'000 * kCharacter);
+  allowed = 0;
+  for (; pacer.Allowed(); ++allowed) pacer.Took();
+  EXPECT_EQ(allowed, static_cast<int>(ReceivePacer::kBurst));
+}
+
+// Another program's flock on the device makes the port busy, for root too.
+TEST_F(SerialDeviceLineTest, AFlockOfAnotherProgramMakesThePortBusy) {
+  const int other = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  SerialDeviceLine line(pty_.SlavePath());
+  EXPECT_FALSE(line.Open(kBaudot45, {}));
+  EXPECT_EQ(line.StatusNote(), "busy");
+  EXPECT_FALSE(line.Holding());
+  ::flock(other, LOCK_UN);
+  EXPECT_TRUE(line.Open(kBaudot45, {}));
+  ::close(other);
+}
+
+// The terminal the program runs on is never a port, by whatever name.
+TEST(SerialDeviceLineRefusals, TheOwnTerminalIsRefused) {
+  SerialDeviceLine tty("/dev/tty");
+  EXPECT_FALSE(tty.Usable());
+  EXPECT_EQ(tty.StatusNote(), "own tty");
+  EXPECT_EQ(tty.Problem(), "/dev/tty: the terminal this program runs on, not a serial port");
+  EXPECT_FALSE(tty.Open(kBaudot45, {}));
+}
+
+// The system console is no port for the PC's usual wiring; named, it is, and says so.
+TEST(SerialDeviceLineRefusals, TheSystemConsoleOpensOnlyWhenNamed) {
+  const std::string consoles = ActiveConsoles();
+  std::string console;
+  for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) {
+    const std::string path = std::string("/dev/") + name;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && IsActiveConsole(path, info.st_rdev, consoles)) {
+      console = path;
+    }
+  }
+  if (console.empty()) GTEST_SKIP() << "no serial console here (" << consoles << ")";
+  SerialDeviceLine usual(console, SerialDeviceLine::Naming::Usual);
+  EXPECT_FALSE(usual.Usable());  // checked without opening it
+  EXPECT_EQ(usual.StatusNote(), "console");
+  EXPECT_EQ(usual.Problem(),
+            console + ": the system console; name it in [comport] to use it as a port");
+  SerialDeviceLine named(console, SerialDeviceLine::Naming::Named);
+  named.Usable();
+  EXPECT_EQ(named.StatusNote(), "console");  // not opened here: it is the console
+}
+
+struct ConsoleCase {
+  const char* path;
+  const char* active;
+  bool console;
+};
+
+TEST(DeviceIdentityTest, TheActiveConsolesAreKnownByName) {
+  const ConsoleCase cases[] = {
+      {"/dev/ttyS0", "ttyS0\n", true},
+      {"/dev/ttyS0", "tty0 ttyS0\n", true},
+      {"/dev/ttyS1", "tty0 ttyS0\n", false},
+      {"/dev/ttyUSB0", "ttyUSB0", true},
+      {"/dev/ttyS0", "", false},
+      {"/dev/ttyS", "ttyS0", false},
+      {"/tmp/ttyS0", "ttyS0", false},
+      {"/dev/ttyAMA0", "ttyS0 ttyAMA0", true},
+  };
+  for (const ConsoleCase& c : cases) {
+    EXPECT_EQ(IsActiveConsole(c.path, 0, c.active), c.console) << c.path << " in " << c.active;
+  }
+  EXPECT_TRUE(IsActiveConsole("/anything", makedev(5, 1), ""));  // /dev/console itself
+  EXPECT_TRUE(IsOwnTerminal(makedev(5, 0)));                     // /dev/tty
+  EXPECT_FALSE(IsOwnTerminal(makedev(1, 3)));                    // /dev/null
+}
+
+}  // namespace
+}  // namespace stentor
+
+namespace stentor {
+namespace {
+
+// The port is opened at one rate and set to another right after (the UART's divisor comes
+// before its line control): the allowance is counted in bytes and stays whole.
+TEST(ReceivePacerTest, ARateChangeKeepsTheAllowance) {
+  ReceivePacer pacer;
+  pacer.Start(0, 1000);
+  pacer.SetCharacterTime(165'000);
+  std::size_t allowed = 0;
+  for (; pacer.Allowed(); ++allowed) pacer.Took();
+  EXPECT_EQ(allowed, ReceivePacer::kBurst);
+  EXPECT_EQ(pacer.NextAllowed(), 165'000);
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ LineProblem SetupProblem(std::string_view path, const LineSettings& asked, int e
   return {"refused", Named(path, text)};
 }
 
+LineProblem OwnTerminalProblem(std::string_view path) {
+  return {"own tty", Named(path, "the terminal this program runs on, not a serial port")};
+}
+
+LineProblem ConsoleProblem(std::string_view path) {
+  return {"console", Named(path, "the system console; name it in [comport] to use it as a port")};
+}
+
 LineProblem LostProblem(std::string_view path) {
   return {"lost", Named(path, "device lost (unplugged?)")};
 }

@@ -20,6 +20,10 @@ struct LineProblem {
 LineProblem OpenProblem(std::string_view path, int error);
 // A device that refused the settings: errno of the call that set them.
 LineProblem SetupProblem(std::string_view path, const LineSettings& asked, int error);
+// The terminal the program runs on, named as a port.
+LineProblem OwnTerminalProblem(std::string_view path);
+// The system console, which only a wiring that names it opens.
+LineProblem ConsoleProblem(std::string_view path);
 // A device that went away while open.
 LineProblem LostProblem(std::string_view path);
 // A device that holds another framing or rate than the one asked for; empty when it holds

@@ -53,6 +53,9 @@ class Line {
   // The next received byte, if one is there.
   virtual std::optional<std::uint8_t> Receive() = 0;
   virtual bool InputPending() const = 0;
+  // For a line that paces its input: when the next byte waiting behind InputPending() may be
+  // taken; kNoDeadline when none waits.
+  virtual Micros NextInputAt() const { return kNoDeadline; }
   // True for a line with no timing of its own (the loopback plug, a test's line): the UART
   // takes its bytes no faster than one per character time.
   virtual bool Untimed() const = 0;

@@ -7,8 +7,12 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/lines/device_identity.h"
+
 namespace stentor {
 namespace {
+
+constexpr std::string_view kConsoleNote = "console";
 
 // Errors that say the device is no longer there.
 bool Gone(int error) {
@@ -22,47 +26,95 @@ bool NoModemLines(int error) {
 
 }  // namespace
 
-SerialDeviceLine::SerialDeviceLine(std::string path) : path_(std::move(path)) {}
+SerialDeviceLine::SerialDeviceLine(std::string path, Naming naming)
+    : path_(std::move(path)), naming_(naming), lock_(path_) {}
 
 SerialDeviceLine::~SerialDeviceLine() {
   Close();
+  EndHolding();
+}
+
+bool SerialDeviceLine::Refused(const LineProblem& problem) {
+  problem_ = problem;
+  return false;
 }
 
 bool SerialDeviceLine::Usable() {
+  // A name with a NUL in it would open another device than the one it names.
+  if (path_.find('\0') != std::string::npos) return Refused(OpenProblem(path_, ENOENT));
   struct stat info {};
-  if (stat(path_.c_str(), &info) != 0) {
-    problem_ = OpenProblem(path_, errno);
-    return false;
-  }
-  if (!S_ISCHR(info.st_mode)) {
-    problem_ = OpenProblem(path_, ENOTTY);
-    return false;
-  }
-  if (access(path_.c_str(), R_OK | W_OK) != 0) {
-    problem_ = OpenProblem(path_, errno);
-    return false;
-  }
+  if (stat(path_.c_str(), &info) != 0) return Refused(OpenProblem(path_, errno));
+  if (!S_ISCHR(info.st_mode)) return Refused(OpenProblem(path_, ENOTTY));
+  if (IsOwnTerminal(info.st_rdev)) return Refused(OwnTerminalProblem(path_));
+  console_ = IsActiveConsole(path_, info.st_rdev, ActiveConsoles());
+  if (console_ && naming_ == Naming::Usual) return Refused(ConsoleProblem(path_));
+  if (access(path_.c_str(), R_OK | W_OK) != 0) return Refused(OpenProblem(path_, errno));
   return true;
+}
+
+std::string SerialDeviceLine::StatusNote() const {
+  if (problem_.Note.empty() && console_ && naming_ == Naming::Named) {
+    return std::string(kConsoleNote);
+  }
+  return problem_.Note;
 }
 
 bool SerialDeviceLine::Open(const LineSettings& settings, ModemWires wires) {
   if (IsOpen()) return true;
+  settings_ = settings;
+  wires_ = wires;
+  if (Holding() && TakeUp()) return true;
+  return OpenDevice();
+}
+
+// The device held since the program closed the port comes back into use: what arrived in
+// between is dropped, as a fresh open would have it.
+bool SerialDeviceLine::TakeUp() {
+  if (const int error = SetTtyWires(fd_, wires_); error != 0 && !NoModemLines(error)) {
+    EndHolding();  // gone meanwhile: try a fresh open
+    return false;
+  }
+  DiscardTtyInput(fd_);
+  open_ = true;
+  problem_ = {};
+  pacer_.Start(now_, CharacterTime(settings_));
+  Configure(settings_);
+  return IsOpen();
+}
+
+bool SerialDeviceLine::OpenDevice() {
+  if (const int error = lock_.TakeLockFile(); error != 0) return FailOpen(-1, error);
   const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return FailOpen(-1, errno);
+  // The name may have been changed under us since it was checked.
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return FailOpen(fd, ENOTTY);
+  if (IsOwnTerminal(info.st_rdev)) {
+    ::close(fd);
+    lock_.Release();
+    return Refused(OwnTerminalProblem(path_));
+  }
+  if (const int error = PortLock::TakeFlock(fd); error != 0) return FailOpen(fd, error);
   // The open raised RTS, which keys the transmitter: drop it before anything else.
-  if (const int error = SetTtyWires(fd, wires); error != 0 && !NoModemLines(error)) {
+  if (const int error = SetTtyWires(fd, wires_); error != 0 && !NoModemLines(error)) {
     return FailOpen(fd, error);
   }
   if (const int error = MakeTtyExclusive(fd); error != 0) return FailOpen(fd, error);
-  if (const int error = saved_.Save(fd); error != 0) return FailOpen(fd, error);
+  if (const int error = saved_.Save(fd); error != 0) {
+    ReleaseTtyExclusive(fd);
+    return FailOpen(fd, error);
+  }
   fd_ = fd;
+  open_ = true;
   problem_ = {};
-  Configure(settings);
+  pacer_.Start(now_, CharacterTime(settings_));
+  Configure(settings_);
   return IsOpen();
 }
 
 bool SerialDeviceLine::FailOpen(int fd, int error) {
   if (fd >= 0) ::close(fd);
+  lock_.Release();
   problem_ = OpenProblem(path_, error);
   return false;
 }
@@ -70,22 +122,37 @@ bool SerialDeviceLine::FailOpen(int fd, int error) {
 void SerialDeviceLine::Close() {
   if (!IsOpen()) return;
   SetTtyWires(fd_, {});
-  // Whatever is still queued would go out with the transmitter unkeyed; closing would also
-  // wait for it.
+  // Whatever is still queued would go out with the transmitter unkeyed.
   DiscardTtyOutput(fd_);
-  saved_.Restore(fd_);
+  open_ = false;
+  input_.clear();
+  pending_.clear();
+  outputQueued_ = false;
+}
+
+// The device's own close: its settings as found but at speed 0, so that the next open does
+// not raise the modem lines (HUPCL drops them at this close anyway).
+void SerialDeviceLine::EndHolding() {
+  if (!Holding()) return;
+  SetTtyWires(fd_, {});
+  DiscardTtyOutput(fd_);
+  saved_.RestoreAtZeroSpeed(fd_);
+  ReleaseTtyExclusive(fd_);
   Release();
 }
 
 void SerialDeviceLine::Release() {
   ::close(fd_);
   fd_ = -1;
+  open_ = false;
+  lock_.Release();
   input_.clear();
   pending_.clear();
   outputQueued_ = false;
 }
 
 void SerialDeviceLine::Lose() {
+  ReleaseTtyExclusive(fd_);
   Release();
   problem_ = LostProblem(path_);
 }
@@ -96,17 +163,22 @@ void SerialDeviceLine::Check(int error) {
 
 void SerialDeviceLine::Configure(const LineSettings& settings) {
   if (!IsOpen()) return;
+  settings_ = settings;
+  pacer_.SetCharacterTime(CharacterTime(settings));
   TtyHeld held;
   if (const int error = SetTty(fd_, settings, &held); error != 0) {
     if (Gone(error)) return Lose();
     problem_ = SetupProblem(path_, settings, error);
     return;
   }
-  problem_ = HeldProblem(path_, settings, held);
+  // A speed set where the tty held 0 raises DTR and RTS: put the wires back as they were.
+  if (const int error = SetTtyWires(fd_, wires_); !NoModemLines(error)) Check(error);
+  if (IsOpen()) problem_ = HeldProblem(path_, settings, held);
 }
 
 void SerialDeviceLine::SetWires(ModemWires wires) {
   if (!IsOpen()) return;
+  wires_ = wires;
   if (const int error = SetTtyWires(fd_, wires); !NoModemLines(error)) Check(error);
 }
 
@@ -120,7 +192,9 @@ ModemInputs SerialDeviceLine::Inputs() {
   return inputs;
 }
 
-void SerialDeviceLine::CatchUp(Micros) {
+void SerialDeviceLine::CatchUp(Micros now) {
+  now_ = now;
+  pacer_.Advance(now);
   if (!IsOpen()) return;
   WritePending();
   if (IsOpen()) ReadInput();
@@ -129,10 +203,11 @@ void SerialDeviceLine::CatchUp(Micros) {
 void SerialDeviceLine::ReadInput() {
   std::array<std::uint8_t, 512> buffer{};
   while (IsOpen() && input_.size() < kInputLimit) {
-    const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+    const std::size_t room = std::min(buffer.size(), kInputLimit - input_.size());
+    const ssize_t got = ::read(fd_, buffer.data(), room);
     if (got > 0) {
       input_.insert(input_.end(), buffer.begin(), buffer.begin() + got);
-      if (static_cast<std::size_t>(got) < buffer.size()) return;
+      if (static_cast<std::size_t>(got) < room) return;
       continue;
     }
     // A hung-up tty reads as end of file; a pseudo-terminal whose other side closed, EIO.
@@ -160,10 +235,15 @@ void SerialDeviceLine::WritePending() {
 }
 
 std::optional<std::uint8_t> SerialDeviceLine::Receive() {
-  if (input_.empty()) return std::nullopt;
+  if (!InputPending()) return std::nullopt;
   const std::uint8_t byte = input_.front();
   input_.pop_front();
+  pacer_.Took();
   return byte;
+}
+
+Micros SerialDeviceLine::NextInputAt() const {
+  return IsOpen() && !input_.empty() ? pacer_.NextAllowed() : kNoDeadline;
 }
 
 int SerialDeviceLine::WaitFd() const {

@@ -123,8 +123,16 @@ int MakeTtyExclusive(int fd) {
   return Result(ioctl(fd, TIOCEXCL));
 }
 
+void ReleaseTtyExclusive(int fd) {
+  ioctl(fd, TIOCNXCL);
+}
+
 void DiscardTtyOutput(int fd) {
   ioctl(fd, TCFLSH, TCOFLUSH);
+}
+
+void DiscardTtyInput(int fd) {
+  ioctl(fd, TCFLSH, TCIFLUSH);
 }
 
 struct SavedTty::Settings {
@@ -143,6 +151,15 @@ int SavedTty::Save(int fd) {
 
 void SavedTty::Restore(int fd) const {
   if (settings_) ioctl(fd, TCSETS2, &settings_->value);
+}
+
+void SavedTty::RestoreAtZeroSpeed(int fd) const {
+  if (!settings_) return;
+  termios2 t = settings_->value;
+  t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
+  t.c_ospeed = 0;
+  t.c_ispeed = 0;
+  ioctl(fd, TCSETS2, &t);
 }
 
 }  // namespace stentor

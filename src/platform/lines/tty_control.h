@@ -28,7 +28,11 @@ int ReadTtyInputs(int fd, ModemInputs* inputs);
 // Bytes in the tty's output queue (TIOCOUTQ).
 int TtyOutputQueue(int fd, std::size_t* bytes);
 int MakeTtyExclusive(int fd);
+// TIOCNXCL: others may open the tty again (the flag would outlive the program on a tty that
+// another process keeps open).
+void ReleaseTtyExclusive(int fd);
 void DiscardTtyOutput(int fd);
+void DiscardTtyInput(int fd);
 
 // A tty's settings as they were found, put back when the line is given up.
 class SavedTty {
@@ -40,6 +44,9 @@ class SavedTty {
 
   int Save(int fd);
   void Restore(int fd) const;
+  // Restores with the speed set to 0 (B0), which the tty keeps for its next open: the kernel
+  // then does not raise DTR and RTS at that open, as it does while the speed is not 0.
+  void RestoreAtZeroSpeed(int fd) const;
 
  private:
   struct Settings;
