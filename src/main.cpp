@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/com_ports.h"
 #include "platform/pc.h"
+#include "platform/terminal/shown_text.h"
 #include "platform/terminal/terminal.h"
 #include "shell/program.h"
 
@@ -40,6 +42,13 @@ Wiring ReadWiring(const stentor::ConfigurationFile& configuration) {
           stentor::ReadModemSettings(configuration.Ini())};
 }
 
+// A line for the user's normal screen (or stderr): control characters from the configuration
+// or a device's name must not reach the terminal.
+void PrintLine(std::FILE* to, std::string_view text) {
+  const std::string shown = stentor::ShownText(text) + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), to);
+}
+
 int RunProgram() {
   stentor::SystemClock clock;
   stentor::Pc pc(clock, std::filesystem::current_path());
@@ -53,9 +62,11 @@ int RunProgram() {
   });
   std::unique_ptr<stentor::Terminal> terminal;
   try {
-    terminal = stentor::Terminal::Open(pc);
+    stentor::TerminalOptions options;
+    options.endWithinSeconds = 1;
+    terminal = stentor::Terminal::Open(pc, options);
   } catch (const stentor::TerminalError& error) {
-    std::fprintf(stderr, "stentor: %s\n", error.what());
+    PrintLine(stderr, std::string("stentor: ") + error.what());
     return 1;
   }
   terminal->ShowNotice(configuration.Notices());
@@ -69,11 +80,11 @@ int RunProgram() {
   }
   if (const auto late = pc.DosServices().RunExitChain(); late && end.report.empty()) end = *late;
   terminal->Restore();
-  if (!end.report.empty()) std::printf("%s\n", end.report.c_str());
+  if (!end.report.empty()) PrintLine(stdout, end.report);
   // Only the port the program used was ever opened; a problem with it is worth a line.
   const std::string problem =
       program.PortUsed() ? ports->Problem(program.Serial().PortIndex()) : std::string();
-  if (!problem.empty()) std::printf("%s\n", problem.c_str());
+  if (!problem.empty()) PrintLine(stdout, problem);
   std::fflush(stdout);
   return end.code;
 }
@@ -95,12 +106,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage.data(), stderr);
     return 2;
   }
+  // A file-size limit must not end the program: the write fails instead, and the log's own
+  // failure handling takes over.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return RunProgram();
   } catch (const std::exception& error) {
     // Nothing the program does should get here (a vanished working directory can); the
     // terminal and the port have been put back by their destructors.
-    std::fprintf(stderr, "stentor: %s\n", error.what());
+    PrintLine(stderr, std::string("stentor: ") + error.what());
     return 1;
   }
 }

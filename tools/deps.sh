@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libvterm-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libsndfile1-dev portaudio19-dev
-          libhamlib-dev minimodem)
+          libhamlib-dev minimodem strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
