@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +142,9 @@ TEST(PortReopenTest, SpeedKeysLeaveTheDeviceOpen) {
   const fs::path trace = traceDir / "trace";
   PtyOptions options;
   options.args = {"-f", "-e", "trace=openat,close", "-o", trace.string(), kStentorBinary.string()};
+  // The leak checker cannot run under a tracer: in a sanitizer build it would fail the exit.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
   ProgramOnLine run("/usr/bin/strace", ReadBytes(kExampleIni), {}, options);
   PtySession& s = run.Session();
   ASSERT_TRUE(run.FirstScreen()) << s.Dump();
