@@ -1,6 +1,8 @@
 #include "platform/com_ports.h"
 
 #include "platform/lines/loopback_line.h"
+#include "platform/lines/network/network_address.h"
+#include "platform/lines/network/rfc2217_line.h"
 #include "platform/lines/serial_device_line.h"
 #include "platform/pc.h"
 
@@ -11,6 +13,7 @@ constexpr std::string_view kLoopback = "loopback";
 
 std::unique_ptr<Line> MakeLine(const std::string& wiring, const LineMaker& makeOther, int index) {
   if (wiring == kLoopback) return std::make_unique<LoopbackLine>();
+  if (IsNetworkWiring(wiring)) return std::make_unique<Rfc2217Line>(wiring);
   if (makeOther && !wiring.empty()) {
     if (std::unique_ptr<Line> line = makeOther(wiring)) return line;
   }

@@ -5,10 +5,11 @@
 namespace stentor::e2e {
 
 ProgramOnLine::ProgramOnLine(const std::filesystem::path& binary, std::string ini,
-                             const std::map<std::string, std::string>& values, PtyOptions options)
+                             const std::map<std::string, std::string>& values, PtyOptions options,
+                             const LineReach& reach)
     : dir_("stentor-line") {
   std::map<std::string, std::string> all = values;
-  all.insert_or_assign("com1", line_.SlavePath());
+  all.insert_or_assign("com1", reach ? reach(line_) : line_.SlavePath());
   dir_.WriteIni(WithValues(std::move(ini), all));
   options.binary = binary.string();
   options.workingDir = dir_.Path();

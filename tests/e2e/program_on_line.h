@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,10 +26,15 @@ namespace stentor::e2e {
 // a second after start-up when the program starts in second 0 of a minute.
 bool ClockShown(PtySession& session);
 
+// How the program reaches the line: what its "com1=" says. By default the line's own path; a
+// test that serves the line over the network (a serial port server on it) gives the address.
+using LineReach = std::function<std::string(LinePty& line)>;
+
 class ProgramOnLine {
  public:
   ProgramOnLine(const std::filesystem::path& binary, std::string ini,
-                const std::map<std::string, std::string>& values = {}, PtyOptions options = {});
+                const std::map<std::string, std::string>& values = {}, PtyOptions options = {},
+                const LineReach& reach = {});
 
   PtySession& Session() { return *session_; }
   LinePty& Line() { return line_; }
