@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libvterm-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libsndfile1-dev portaudio19-dev
-          libhamlib-dev minimodem strace
+          libhamlib-dev libhamlib-utils minimodem strace
           libtelnet-dev ser2net pulseaudio pulseaudio-utils)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,23 @@
 #include "audio/hamlib_ptt.h"
 
 #include <hamlib/rig.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace stentor {
 namespace {
+
+// Every CAT call is bounded: a rig or rigctld that stops answering must not hold up the
+// program's main loop for longer than a moment. Hamlib waits this long for an answer and
+// tries once more; a PTT that cannot be set in that time is a problem of the line.
+constexpr int kCatTimeout = 300;  // milliseconds
+constexpr const char* kCatTimeoutMs = "300";
+constexpr const char* kCatRetries = "1";
 
 RIG* AsRig(void* rig) {
   return static_cast<RIG*>(rig);
@@ -13,6 +25,38 @@ RIG* AsRig(void* rig) {
 
 void Quieten() {
   rig_set_debug(RIG_DEBUG_NONE);
+}
+
+bool Connects(const addrinfo& address) {
+  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool connected = connect(fd, address.ai_addr, address.ai_addrlen) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    pollfd wait{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    connected = poll(&wait, 1, kCatTimeout) == 1 &&
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  }
+  close(fd);
+  return connected;
+}
+
+// Whether rigctld's host takes a connection within the CAT bound: hamlib's own connect waits
+// as long as the system lets it (minutes, for a host that drops the packets). A name that
+// does not resolve is left to hamlib to report.
+bool Reachable(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return true;
+  bool reached = false;
+  for (const addrinfo* address = found; address != nullptr && !reached;
+       address = address->ai_next) {
+    reached = Connects(*address);
+  }
+  freeaddrinfo(found);
+  return reached;
 }
 
 // Hamlib's text for an error, without the log lines it puts before it.
@@ -60,6 +104,10 @@ bool HamlibPtt::Usable(std::string* problem) {
 bool HamlibPtt::Open(std::string* problem) {
   if (rig_ != nullptr) return true;
   if (!Usable(problem)) return false;
+  if (wiring_.Via == PttWiring::Kind::Rigctld && !Reachable(wiring_.Host, wiring_.Port)) {
+    *problem = Name() + ": no connection";
+    return false;
+  }
   RIG* rig = rig_init(static_cast<rig_model_t>(Model()));
   if (rig == nullptr) {
     *problem = Name() + ": hamlib could not set up the rig";
@@ -70,6 +118,8 @@ bool HamlibPtt::Open(std::string* problem) {
   if (rig->caps->ptt_type == RIG_PTT_NONE) {
     rig_set_conf(rig, rig_token_lookup(rig, "ptt_type"), "RIG");
   }
+  rig_set_conf(rig, rig_token_lookup(rig, "timeout"), kCatTimeoutMs);
+  rig_set_conf(rig, rig_token_lookup(rig, "retry"), kCatRetries);
   if (wiring_.RigBaud > 0) {
     rig_set_conf(rig, rig_token_lookup(rig, "serial_speed"),
                  std::to_string(wiring_.RigBaud).c_str());

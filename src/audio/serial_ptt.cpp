@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/lines/device_identity.h"
 #include "platform/lines/tty_control.h"
 
 namespace stentor {
@@ -20,7 +21,8 @@ std::string Reason(const std::string& device, int error) {
 
 }  // namespace
 
-SerialPtt::SerialPtt(std::string device, bool onRts) : device_(std::move(device)), onRts_(onRts) {}
+SerialPtt::SerialPtt(std::string device, bool onRts)
+    : device_(std::move(device)), onRts_(onRts), lock_(device_) {}
 
 SerialPtt::~SerialPtt() {
   Close();
@@ -36,6 +38,10 @@ bool SerialPtt::Usable(std::string* problem) {
     *problem = device_ + ": not a serial device";
     return false;
   }
+  if (IsOwnTerminal(info.st_rdev)) {
+    *problem = device_ + ": the terminal this program runs on, not a serial port";
+    return false;
+  }
   if (access(device_.c_str(), R_OK | W_OK) != 0) {
     *problem = Reason(device_, errno);
     return false;
@@ -45,35 +51,41 @@ bool SerialPtt::Usable(std::string* problem) {
 
 bool SerialPtt::Open(std::string* problem) {
   if (fd_ >= 0) return true;
+  if (const int error = lock_.TakeLockFile(); error != 0) return Fail(-1, error, problem);
   const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *problem = Reason(device_, errno);
-    return false;
-  }
-  if (int error = SetTtyWires(fd, {}); error != 0) {
-    *problem = Reason(device_, error);
-    close(fd);
-    return false;
-  }
+  if (fd < 0) return Fail(-1, errno, problem);
+  if (const int error = PortLock::TakeFlock(fd); error != 0) return Fail(fd, error, problem);
+  if (const int error = SetTtyWires(fd, {}); error != 0) return Fail(fd, error, problem);
   termios tty{};
   if (tcgetattr(fd, &tty) == 0) {
     tty.c_cflag |= HUPCL | CLOCAL;
     tcsetattr(fd, TCSANOW, &tty);
   }
-  if (int error = MakeTtyExclusive(fd); error != 0) {
-    *problem = Reason(device_, error);
-    close(fd);
-    return false;
-  }
+  if (const int error = MakeTtyExclusive(fd); error != 0) return Fail(fd, error, problem);
   fd_ = fd;
   return true;
+}
+
+bool SerialPtt::Fail(int fd, int error, std::string* problem) {
+  *problem = Reason(device_, error);
+  if (fd >= 0) close(fd);
+  lock_.Release();
+  return false;
 }
 
 void SerialPtt::Close() {
   if (fd_ < 0) return;
   SetTtyWires(fd_, {});
+  termios tty{};
+  if (tcgetattr(fd_, &tty) == 0) {
+    cfsetospeed(&tty, B0);
+    cfsetispeed(&tty, B0);
+    tcsetattr(fd_, TCSANOW, &tty);
+  }
+  ReleaseTtyExclusive(fd_);
   close(fd_);
   fd_ = -1;
+  lock_.Release();
 }
 
 bool SerialPtt::Set(bool keyed, std::string* problem) {

@@ -31,6 +31,12 @@ bool WavEndpoint::Usable(std::string* problem) {
       *problem = output_ + ": no such folder";
       return false;
     }
+    // A recording goes only into a regular file: a FIFO would hold the program up.
+    const auto status = std::filesystem::status(output_, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      *problem = output_ + ": not a regular file";
+      return false;
+    }
   }
   return true;
 }

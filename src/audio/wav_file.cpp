@@ -1,11 +1,24 @@
 #include "audio/wav_file.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
 
 namespace stentor {
+namespace {
+
+// A recording is a regular file (or a link to one). Anything else by that name is not opened:
+// a FIFO would hold the program up in the open, a device may do something of its own.
+bool NotARegularFile(const std::string& path, std::string* problem) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return false;
+  *problem = path + ": not a regular file";
+  return true;
+}
+
+}  // namespace
 
 struct WavReader::File {
   SNDFILE* Handle = nullptr;
@@ -20,6 +33,7 @@ WavReader::~WavReader() = default;
 
 bool WavReader::Open(const std::string& path, std::string* problem) {
   Close();
+  if (NotARegularFile(path, problem)) return false;
   SF_INFO info{};
   SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
   if (handle == nullptr) {
@@ -81,6 +95,7 @@ WavWriter::~WavWriter() = default;
 
 bool WavWriter::Open(const std::string& path, int sampleRate, std::string* problem) {
   Close();
+  if (NotARegularFile(path, problem)) return false;
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 1;

@@ -1,7 +1,15 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "audio/make_modem_line.h"
 #include "audio/modem_line.h"
@@ -92,6 +100,115 @@ TEST_F(PttLineTest, HamlibPttFollowsRtsUntilTheLastCharacterIsHeard) {
   EXPECT_FALSE(modem.PttKeyed());
   EXPECT_EQ(line->StatusNote(), "") << line->Problem();
   line->Close();
+}
+
+// CAT calls that get no answer must not hold the program up: the bound on every hamlib call
+// the line makes, with its retry.
+constexpr auto kCatBound = std::chrono::milliseconds(1500);
+
+// A TCP listener on this machine that takes connections (the kernel does, from its backlog)
+// and never answers.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd_, 8);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// hamlib's rigctld with its dummy rig, on a port of its own; stopped (SIGSTOP) it takes
+// connections and commands and answers nothing, as a hung daemon does.
+class Rigctld {
+ public:
+  Rigctld() : port_(UnusedPort()) {
+    if (std::system("command -v rigctld >/dev/null 2>&1") != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string port = std::to_string(port_);
+      execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Rigctld() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Rigctld(const Rigctld&) = delete;
+  Rigctld& operator=(const Rigctld&) = delete;
+
+  // Waits (with a bound) until it takes connections.
+  bool Ready() const {
+    if (pid_ <= 0) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(port_));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (up) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
+      pollfd none{-1, 0, 0};
+      poll(&none, 0, 20);  // the daemon's start-up has no event to wait on
+    }
+    return false;
+  }
+  void Stop() const { kill(pid_, SIGSTOP); }
+  int Port() const { return port_; }
+
+ private:
+  int port_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(PttLineTest, ARigctldThatNeverAnswersFailsTheOpenInTime) {
+  SilentServer server;
+  auto line = LineWithPtt("rigctld:127.0.0.1:" + std::to_string(server.Port()));
+  ASSERT_NE(line, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const bool opened = line->Usable() && line->Open(kBaudot, {.Dtr = true, .Rts = false});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kCatBound);
+  EXPECT_FALSE(opened);
+  EXPECT_NE(line->Problem().find("rigctld at 127.0.0.1:"), std::string::npos) << line->Problem();
+}
+
+TEST_F(PttLineTest, ARigctldThatStopsAnsweringLeavesTheTransmitterUnkeyedInTime) {
+  Rigctld rigctld;
+  if (!rigctld.Ready()) GTEST_SKIP() << "no rigctld here";
+  auto line = LineWithPtt("rigctld:127.0.0.1:" + std::to_string(rigctld.Port()));
+  ASSERT_TRUE(line->Usable()) << line->Problem();
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false})) << line->Problem();
+  auto& modem = dynamic_cast<ModemLine&>(*line);
+  rigctld.Stop();
+  const auto start = std::chrono::steady_clock::now();
+  line->SetWires({.Dtr = true, .Rts = true});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kCatBound);
+  EXPECT_FALSE(modem.PttKeyed());
+  EXPECT_NE(line->Problem().find("PTT: rigctld at 127.0.0.1:"), std::string::npos)
+      << line->Problem();
+  const auto closing = std::chrono::steady_clock::now();
+  line->Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, kCatBound);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -158,6 +159,7 @@ class AbsentWavLine : public WavLineTest, public ::testing::WithParamInterface<A
 TEST_P(AbsentWavLine, IsNotUsableAndSaysWhy) {
   const AbsentCase& c = GetParam();
   std::ofstream(folder_.File("text.wav")) << "not a sound file\n";
+  ::mkfifo(folder_.File("fifo.wav").c_str(), 0600);  // nobody at its other end
   std::string wiring = c.Wiring;
   if (const std::size_t at = wiring.find("${DIR}"); at != std::string::npos) {
     wiring.replace(at, 6, folder_.File(""));
@@ -184,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AbsentCase{"NoFolderForOutput", "wav:,${DIR}no/such/out.wav", "",
                                  "no such folder"},
                       AbsentCase{"NoFileNamed", "wav:", "", "names no file"},
+                      AbsentCase{"FifoIn", "wav:${DIR}fifo.wav", "", "not a regular file"},
+                      AbsentCase{"FifoOut", "wav:,${DIR}fifo.wav", "", "not a regular file"},
+                      AbsentCase{"DeviceIn", "wav:/dev/zero", "", "not a regular file"},
                       AbsentCase{"BadSetting", "wav:,${DIR}out.wav", "abc", "[modem] mark=abc"}),
     [](const auto& param) { return std::string(param.param.Name); });
 
