@@ -17,6 +17,7 @@
 
 #include "platform/lines/network/network_address.h"
 #include "platform/lines/network/rfc2217_line.h"
+#include "platform/lines/receive_pacer.h"
 
 namespace stentor {
 namespace {
@@ -295,6 +296,48 @@ TEST(Rfc2217LineTest, AHostNameIsLookedUpInTheBackground) {
   ASSERT_TRUE(RunUntil(line, [&] { return line.Connected() || !line.IsOpen(); })) << line.Problem();
   EXPECT_TRUE(line.Connected()) << line.Problem();
   EXPECT_TRUE(server.Accept());
+}
+
+// A burst from the server far larger than the program's receive ring goes on to the UART at
+// the pace of the wire: up to ReceivePacer::kBurst bytes at once, then one per character time.
+TEST(Rfc2217LineTest, ABurstGoesOnAtTheCharacterTime) {
+  const LineSettings ascii1200{96, 8, LineParity::None, false};
+  const Micros characterTime = CharacterTime(ascii1200);
+  FakeServer server;
+  Rfc2217Line line(server.Url());
+  ASSERT_TRUE(line.Open(ascii1200, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(server.Accept());
+  Micros now = 0;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!line.Connected() && std::chrono::steady_clock::now() < until) {
+    line.CatchUp(now);
+    if (line.WaitFd() >= 0) Readable(line.WaitFd(), 20ms);
+  }
+  ASSERT_TRUE(line.Connected());
+  constexpr std::size_t kSent = 2000;
+  Bytes burst;
+  for (std::size_t i = 0; i < kSent; ++i) burst.push_back(static_cast<std::uint8_t>('A' + i % 26));
+  server.Write(burst);
+  std::string got;
+  while (got.size() < ReceivePacer::kBurst && std::chrono::steady_clock::now() < until + 5s) {
+    if (line.WaitFd() >= 0) Readable(line.WaitFd(), 20ms);
+    line.CatchUp(now);
+    got += Received(line);
+  }
+  ASSERT_EQ(got.size(), ReceivePacer::kBurst);
+  EXPECT_FALSE(line.InputPending());
+  EXPECT_EQ(line.NextInputAt(), now + characterTime);
+  const Micros start = now;
+  for (std::size_t step = 1; got.size() < kSent && step <= 2 * kSent; ++step) {
+    now = start + static_cast<Micros>(step) * characterTime;
+    line.CatchUp(now);
+    got += Received(line);
+    ASSERT_LE(got.size(), ReceivePacer::kBurst + step) << "at character " << step;
+    if (got.size() < kSent && line.NextInputAt() == kNoDeadline) {
+      Readable(line.WaitFd(), 1000ms);
+    }
+  }
+  EXPECT_EQ(got, std::string(burst.begin(), burst.end()));
 }
 
 }  // namespace

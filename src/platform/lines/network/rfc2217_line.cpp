@@ -34,6 +34,7 @@ bool Rfc2217Line::Open(const LineSettings& settings, ModemWires wires) {
   settings_ = settings;
   wires_ = wires;
   open_ = true;
+  pacer_.Start(now_, CharacterTime(settings));
   if (KeptConnectionUp()) {
     session_->Resume(settings, wires);
     Flush();
@@ -97,6 +98,7 @@ void Rfc2217Line::FailWithError(int error, bool connected) {
 
 void Rfc2217Line::Configure(const LineSettings& settings) {
   settings_ = settings;
+  pacer_.SetCharacterTime(CharacterTime(settings));
   if (!IsOpen()) return;
   session_->Configure(settings);
   Flush();
@@ -114,6 +116,8 @@ ModemInputs Rfc2217Line::Inputs() {
 }
 
 void Rfc2217Line::CatchUp(Micros now) {
+  now_ = now;
+  pacer_.Advance(now);
   if (!IsOpen()) return;
   if (deadline_ == 0) deadline_ = now + kConnectTimeout;
   Advance(now);
@@ -178,14 +182,19 @@ void Rfc2217Line::Send(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> Rfc2217Line::Receive() {
-  if (!IsOpen() || session_->Received().empty()) return std::nullopt;
+  if (!InputPending()) return std::nullopt;
   const std::uint8_t byte = session_->Received().front();
   session_->Received().pop_front();
+  pacer_.Took();
   return byte;
 }
 
 bool Rfc2217Line::InputPending() const {
-  return IsOpen() && !session_->Received().empty();
+  return IsOpen() && !session_->Received().empty() && pacer_.Allowed();
+}
+
+Micros Rfc2217Line::NextInputAt() const {
+  return IsOpen() && !session_->Received().empty() ? pacer_.NextAllowed() : kNoDeadline;
 }
 
 int Rfc2217Line::WaitFd() const {

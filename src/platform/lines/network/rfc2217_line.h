@@ -10,6 +10,7 @@
 #include "platform/lines/network/host_lookup.h"
 #include "platform/lines/network/network_address.h"
 #include "platform/lines/network/tcp_stream.h"
+#include "platform/lines/receive_pacer.h"
 
 namespace stentor {
 
@@ -44,7 +45,9 @@ class Rfc2217Line final : public Line {
   void CatchUp(Micros now) override;
   void Send(std::uint8_t byte) override;
   std::optional<std::uint8_t> Receive() override;
+  // Received bytes go on no faster than the wire at the far end brings them (ReceivePacer).
   bool InputPending() const override;
+  Micros NextInputAt() const override;
   bool Untimed() const override { return false; }
   int WaitFd() const override;
   std::size_t OutputBacklog() override;
@@ -79,6 +82,8 @@ class Rfc2217Line final : public Line {
   LineSettings settings_;
   ModemWires wires_;
   Micros deadline_ = 0;  // for the connection, from the first catch-up after opening
+  ReceivePacer pacer_;
+  Micros now_ = 0;
   LineProblem problem_;
   bool open_ = false;
 };
