@@ -135,8 +135,27 @@ class SilentServer {
 // connections and commands and answers nothing, as a hung daemon does.
 class Rigctld {
  public:
-  Rigctld() : port_(UnusedPort()) {
+  Rigctld() {
     if (std::system("command -v rigctld >/dev/null 2>&1") != 0) return;
+    // The port is free when picked, but another test may take it before rigctld binds it:
+    // then another is tried.
+    for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+      Start();
+      ready_ = Answers();
+      if (!ready_) End();
+    }
+  }
+  ~Rigctld() { End(); }
+  Rigctld(const Rigctld&) = delete;
+  Rigctld& operator=(const Rigctld&) = delete;
+
+  bool Ready() const { return ready_; }
+  void Stop() const { kill(pid_, SIGSTOP); }
+  int Port() const { return port_; }
+
+ private:
+  void Start() {
+    port_ = UnusedPort();
     pid_ = fork();
     if (pid_ == 0) {
       const std::string port = std::to_string(port_);
@@ -145,40 +164,49 @@ class Rigctld {
       _exit(127);
     }
   }
-  ~Rigctld() {
+  void End() {
     if (pid_ <= 0) return;
     kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
-  Rigctld(const Rigctld&) = delete;
-  Rigctld& operator=(const Rigctld&) = delete;
-
-  // Waits (with a bound) until it takes connections.
-  bool Ready() const {
-    if (pid_ <= 0) return false;
+  // Waits (with a bound) until it takes a connection and answers a command as rigctld does
+  // (a number on a line), so that it is known to be this rigctld on the port.
+  bool Answers() const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
       const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in address{};
       address.sin_family = AF_INET;
       address.sin_port = htons(static_cast<std::uint16_t>(port_));
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        constexpr std::string_view kCheck = "\\chk_vfo\n";
+        std::string answer;
+        if (write(fd, kCheck.data(), kCheck.size()) == static_cast<ssize_t>(kCheck.size())) {
+          pollfd readable{fd, POLLIN, 0};
+          char buffer[64];
+          while (answer.find('\n') == std::string::npos && poll(&readable, 1, 2000) == 1) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            answer.append(buffer, static_cast<std::size_t>(got));
+          }
+        }
+        close(fd);
+        return !answer.empty() && answer[0] >= '0' && answer[0] <= '9';
+      }
       close(fd);
-      if (up) return true;
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
       pollfd none{-1, 0, 0};
       poll(&none, 0, 20);  // the daemon's start-up has no event to wait on
     }
     return false;
   }
-  void Stop() const { kill(pid_, SIGSTOP); }
-  int Port() const { return port_; }
 
- private:
-  int port_;
+  int port_ = 0;
   pid_t pid_ = -1;
+  bool ready_ = false;
 };
 
 TEST_F(PttLineTest, ARigctldThatNeverAnswersFailsTheOpenInTime) {
