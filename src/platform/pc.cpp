@@ -39,16 +39,6 @@ PortDevice* Pc::DeviceAt(std::uint16_t port, std::uint16_t* offset) const {
 
 std::uint8_t Pc::In(std::uint16_t port) {
   CatchUp();
-  // A program that reads the same port over and over with nothing else in between (no other
-  // service, no interrupt) and sees the same value each time is polling for a device (the
-  // transmitter's status): from the third such read on, let time pass to the device's next
-  // event instead of spinning. A second read alone is no poll: a status check followed by the
-  // write routine's own check reads the same port twice and must not wait.
-  if (lastPortRead_ == port && portRepeats_ >= 1 && !inInterrupt_) {
-    Micros deadline = kNoDeadline;
-    for (const Device* device : devices_) deadline = std::min(deadline, device->NextDeadline());
-    if (deadline != kNoDeadline) RestUntil(deadline);
-  }
   std::uint8_t value = 0xFF;
   if (port == Pic8259::kCommandPort || port == Pic8259::kMaskPort) {
     value = pic_.ReadPort(port);
@@ -56,9 +46,6 @@ std::uint8_t Pc::In(std::uint16_t port) {
     std::uint16_t offset = 0;
     if (PortDevice* device = DeviceAt(port, &offset)) value = device->ReadPort(offset);
   }
-  portRepeats_ = lastPortRead_ == port && lastPortValue_ == value ? portRepeats_ + 1 : 0;
-  lastPortRead_ = port;
-  lastPortValue_ = value;
   DeliverInterrupts();
   return value;
 }
@@ -149,8 +136,17 @@ void Pc::ReleaseTimeSlice() {
   RestUntil(clock_.NextSecond());
 }
 
+void Pc::AwaitDevice() {
+  Micros deadline = kNoDeadline;
+  for (const Device* device : devices_) deadline = std::min(deadline, device->NextDeadline());
+  if (deadline == kNoDeadline || inInterrupt_) {
+    CatchUp();
+    return;
+  }
+  RestUntil(deadline);
+}
+
 void Pc::RestUntil(Micros deadline) {
-  lastPortRead_ = -1;
   std::vector<int> fds;
   for (Device* device : devices_) {
     deadline = std::min(deadline, device->NextDeadline());
@@ -162,7 +158,6 @@ void Pc::RestUntil(Micros deadline) {
 }
 
 void Pc::Service() {
-  lastPortRead_ = -1;
   CatchUp();
 }
 
@@ -209,7 +204,6 @@ void Pc::RunHandler(const InterruptVector& vector) {
   vector();
   inInterrupt_ = false;
   interruptsEnabled_ = true;
-  lastPortRead_ = -1;  // the program's next read follows an interrupt, not its own last read
 }
 
 }  // namespace stentor

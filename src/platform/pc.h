@@ -84,6 +84,11 @@ class Pc {
   // The program has nothing to do: rest until input, a device deadline or the next clock
   // second (DOS's idle call, INT 2Fh function 1680h).
   void ReleaseTimeSlice();
+  // The program waits for a device it polls (the transmitter's holding register): rests
+  // until the next moment a device has something to do, or input comes. Returns at once when
+  // no device has such a moment (one without timing of its own changes only when it is read)
+  // and inside an interrupt handler, which must not wait.
+  void AwaitDevice();
 
   // Lets the devices catch up and delivers pending interrupts.
   void CatchUp();
@@ -103,7 +108,7 @@ class Pc {
     PortDevice* device;
   };
 
-  void Service();  // any service but a repeated port read
+  void Service();
   void DeliverInterrupts();
   void RunHandler(const InterruptVector& vector);
   void RestUntil(Micros deadline);
@@ -126,9 +131,6 @@ class Pc {
   bool interruptsEnabled_ = true;
   bool catchingUp_ = false;
   bool inInterrupt_ = false;
-  int lastPortRead_ = -1;  // the port of the last read, while no other service came between
-  std::uint8_t lastPortValue_ = 0;  // what that read gave
-  int portRepeats_ = 0;             // reads of it since, each giving the same value
 };
 
 }  // namespace stentor

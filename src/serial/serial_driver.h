@@ -30,6 +30,9 @@ class SerialDriver {
   std::uint8_t RxRead();
   // True while the transmit holding register is full; false with no port open.
   bool TxBusy();
+  // Waits, without limit, until the holding register is empty (at once with no port open),
+  // resting in the PC meanwhile.
+  void AwaitTxReady();
   void SendByte(std::uint8_t byte);
 
   std::uint8_t PortIndex() const { return portIndex_; }

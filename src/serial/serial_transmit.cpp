@@ -10,12 +10,14 @@ bool SerialDriver::TxBusy() {
   return (ReadRegister(UartRegister::LineStatus) & kLsrTransmitHoldingEmpty) == 0;
 }
 
-// Waits, without limit, for the holding register to empty; with no port open the byte is
-// dropped.
+void SerialDriver::AwaitTxReady() {
+  while (TxBusy()) pc_.AwaitDevice();
+}
+
+// Waits for the holding register to empty; with no port open the byte is dropped.
 void SerialDriver::SendByte(std::uint8_t byte) {
   if (openBase_ == 0) return;
-  while (TxBusy()) {
-  }
+  AwaitTxReady();
   WriteRegister(UartRegister::Data, byte);
 }
 

@@ -95,8 +95,7 @@ void KeyCommands::ClearTransmit() {
 void KeyCommands::TogglePtt() {
   transmitter_.TxState().PttOn = !transmitter_.TxState().PttOn;
   if (!transmitter_.TxState().PttOn) {
-    while (serial_.TxBusy()) {
-    }
+    serial_.AwaitTxReady();
     console_.PauseMs(kUnkeyPauseMs);
     ClearTransmit();
   }

@@ -206,8 +206,7 @@ TEST_F(ComPortOnPty, DeviceThatGoesAwayIsShownAndNothingBreaks) {
   Out(0, 0x41);
   Out(0, 0x42);
   int polls = 0;
-  while (!(pc_.In(kCom1 + 5) & 0x20) && ++polls < 100) {
-  }
+  while (!(pc_.In(kCom1 + 5) & 0x20) && ++polls < 100) pc_.AwaitDevice();
   EXPECT_LT(polls, 100);
   CloseCom1();
   EXPECT_EQ(taken_, (std::vector<std::uint8_t>{'A'}));

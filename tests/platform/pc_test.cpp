@@ -266,18 +266,17 @@ TEST_F(PcTest, BiosComTableWords) {
 struct RestCase {
   const char* what;
   void (*between)(Pc&);
-  bool rests;
 };
 
 constexpr RestCase kRestCases[] = {
-    {"same port three times", nullptr, true},
-    {"another port read between", [](Pc& pc) { pc.In(kBase + 1); }, false},
-    {"a port write between", [](Pc& pc) { pc.Out(kBase + 1, 0); }, false},
-    {"a key poll between", [](Pc& pc) { pc.KeyReady(); }, false},
-    {"a clock read between", [](Pc& pc) { pc.Time(); }, false},
+    {"the same port again", nullptr},
+    {"another port read between", [](Pc& pc) { pc.In(kBase + 1); }},
+    {"a port write between", [](Pc& pc) { pc.Out(kBase + 1, 0); }},
+    {"a key poll between", [](Pc& pc) { pc.KeyReady(); }},
+    {"a clock read between", [](Pc& pc) { pc.Time(); }},
 };
 
-TEST(PcRestTest, RepeatedPortReadRestsUntilNextDeviceDeadline) {
+TEST(PcRestTest, PortReadsNeverWaitHoweverOftenTheyRepeat) {
   for (const RestCase& c : kRestCases) {
     ManualClock clock;
     Pc pc(clock, ".");
@@ -285,16 +284,38 @@ TEST(PcRestTest, RepeatedPortReadRestsUntilNextDeviceDeadline) {
     pc.AddDevice(device);
     pc.MapPorts(kBase, 8, device);
     device.deadline = clock.Monotonic() + 5000;
-    pc.In(kBase + 5);
-    if (c.between != nullptr) c.between(pc);
-    pc.In(kBase + 5);
-    const Micros before = clock.Monotonic();
-    pc.In(kBase + 5);
-    EXPECT_EQ(clock.Monotonic() - before, c.rests ? 5000 : 0) << c.what;
-    if (c.rests) {
-      EXPECT_EQ(device.catchUps.back(), before + 5000) << c.what;
+    for (int i = 0; i < 5; ++i) {
+      pc.In(kBase + 5);
+      if (c.between != nullptr) c.between(pc);
     }
+    EXPECT_EQ(clock.Monotonic(), 0) << c.what;
   }
+}
+
+TEST_F(PcTest, AwaitingADeviceRestsUntilItsNextDeadline) {
+  device_.deadline = 5000;
+  pc_.AwaitDevice();
+  EXPECT_EQ(clock_.Monotonic(), 5000);
+  EXPECT_EQ(device_.catchUps.back(), 5000);
+}
+
+TEST_F(PcTest, AwaitingWithNoDeviceDeadlineReturnsAtOnce) {
+  pc_.AwaitDevice();
+  EXPECT_EQ(clock_.Monotonic(), 0);
+  EXPECT_EQ(clock_.Waits(), 0);
+  EXPECT_FALSE(device_.catchUps.empty()) << "the devices still catch up";
+}
+
+TEST_F(PcTest, AwaitingInsideAHandlerDoesNotRest) {
+  device_.deadline = 5000;
+  pc_.Out(Pic8259::kMaskPort, kUnmaskIrq4);
+  pc_.SetVector(kIrq4Vector, [this] {
+    pc_.AwaitDevice();
+    pc_.Out(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
+  });
+  pc_.SetIrqLine(4, true);
+  pc_.CatchUp();
+  EXPECT_EQ(clock_.Monotonic(), 0);
 }
 
 TEST_F(PcTest, AStatusCheckFollowedByOneMoreReadDoesNotWait) {

@@ -96,12 +96,13 @@ TEST_F(UartTiming, BackToBackCharactersKeepTheRateWithoutDrift) {
   EXPECT_LT(sentAt.back() - lastEnd, 7'000);
 }
 
-TEST_F(UartTiming, PollingTheStatusThroughThePcRestsUntilTheShiftRegisterIsDone) {
+TEST_F(UartTiming, AwaitingThePolledStatusRestsUntilTheShiftRegisterIsDone) {
   OpenLikeDriver(kDivisor45, kBaudot);
   pc_.Out(kBase, 0x01);
   pc_.Out(kBase, 0x02);
   const std::uint16_t status = kBase + 5;
   for (int polls = 0; polls < 100 && !(pc_.In(status) & Lsr::kHoldingEmpty); ++polls) {
+    pc_.AwaitDevice();
   }
   EXPECT_EQ(clock_.Monotonic(), kBaudotAt45);
 }
