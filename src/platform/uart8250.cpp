@@ -39,6 +39,7 @@ void Uart8250::CatchUp(Micros now) {
   now_ = now;
   line_->CatchUp(now);
   Advance(now);
+  LatchModemInputs();
   UpdateIrq();
 }
 
@@ -98,14 +99,18 @@ void Uart8250::DeliverReceived(Micros now) {
   }
 }
 
-bool Uart8250::InterruptPending() const {
-  return ((ier_ & Ier::kReceivedData) && dataReady_) ||
-         ((ier_ & Ier::kHoldingEmpty) && holdingEmptyInterrupt_);
+std::uint8_t Uart8250::PendingInterrupt() const {
+  // The chip's priority, highest first; the line-status interrupt never fires, since no line
+  // error is ever reported.
+  if ((ier_ & Ier::kReceivedData) && dataReady_) return Iir::kReceivedData;
+  if ((ier_ & Ier::kHoldingEmpty) && holdingEmptyInterrupt_) return Iir::kHoldingEmpty;
+  if ((ier_ & Ier::kModemStatus) && msrDeltas_ != 0) return Iir::kModemStatus;
+  return Iir::kNonePending;
 }
 
 void Uart8250::UpdateIrq() {
   // With OUT2 off the card leaves the bus line alone, so UARTs sharing an IRQ do not fight.
-  const bool raised = (mcr_ & Mcr::kOut2) && InterruptPending();
+  const bool raised = (mcr_ & Mcr::kOut2) && PendingInterrupt() != Iir::kNonePending;
   if (raised == irqRaised_) return;
   irqRaised_ = raised;
   pc_.SetIrqLine(irq_, raised);
@@ -178,12 +183,11 @@ std::uint8_t Uart8250::ReadReceiveBuffer() {
 }
 
 std::uint8_t Uart8250::ReadInterruptId() {
-  if ((ier_ & Ier::kReceivedData) && dataReady_) return Iir::kReceivedData;
-  if ((ier_ & Ier::kHoldingEmpty) && holdingEmptyInterrupt_) {
-    holdingEmptyInterrupt_ = false;  // reading the identification clears this one
-    return Iir::kHoldingEmpty;
-  }
-  return Iir::kNonePending;
+  const std::uint8_t id = PendingInterrupt();
+  // Reading the identification clears the holding-empty interrupt; the others clear when
+  // their cause is dealt with (RBR read, MSR read).
+  if (id == Iir::kHoldingEmpty) holdingEmptyInterrupt_ = false;
+  return id;
 }
 
 std::uint8_t Uart8250::ReadLineStatus() {
@@ -209,18 +213,25 @@ bool Uart8250::DeviceBacklogged() {
   return true;
 }
 
-std::uint8_t Uart8250::ReadModemStatus() {
+void Uart8250::LatchModemInputs() {
+  if (!line_->IsOpen()) return;
   const ModemInputs inputs = line_->Inputs();
-  std::uint8_t value = 0;
-  if (inputs.Cts) value |= Msr::kCts;
-  if (inputs.Dsr) value |= Msr::kDsr;
-  if (inputs.Ri) value |= Msr::kRi;
-  if (inputs.Dcd) value |= Msr::kDcd;
-  if (inputs.Cts != lastInputs_.Cts) value |= Msr::kDeltaCts;
-  if (inputs.Dsr != lastInputs_.Dsr) value |= Msr::kDeltaDsr;
-  if (lastInputs_.Ri && !inputs.Ri) value |= Msr::kTrailingRi;
-  if (inputs.Dcd != lastInputs_.Dcd) value |= Msr::kDeltaDcd;
+  if (inputs == lastInputs_) return;
+  if (inputs.Cts != lastInputs_.Cts) msrDeltas_ |= Msr::kDeltaCts;
+  if (inputs.Dsr != lastInputs_.Dsr) msrDeltas_ |= Msr::kDeltaDsr;
+  if (lastInputs_.Ri && !inputs.Ri) msrDeltas_ |= Msr::kTrailingRi;
+  if (inputs.Dcd != lastInputs_.Dcd) msrDeltas_ |= Msr::kDeltaDcd;
   lastInputs_ = inputs;
+}
+
+std::uint8_t Uart8250::ReadModemStatus() {
+  LatchModemInputs();
+  std::uint8_t value = msrDeltas_;
+  msrDeltas_ = 0;  // reading the register clears the deltas
+  if (lastInputs_.Cts) value |= Msr::kCts;
+  if (lastInputs_.Dsr) value |= Msr::kDsr;
+  if (lastInputs_.Ri) value |= Msr::kRi;
+  if (lastInputs_.Dcd) value |= Msr::kDcd;
   return value;
 }
 
@@ -248,6 +259,10 @@ void Uart8250::WriteLineControl(std::uint8_t value) {
   lcr_ = value;
   BeginUse();
   if (DivisorLatch()) return;
+  if (!lineOpened_) {
+    OpenLine();
+    return;
+  }
   const LineSettings settings = Settings();
   if (settings == applied_) return;
   applied_ = settings;
@@ -257,7 +272,8 @@ void Uart8250::WriteLineControl(std::uint8_t value) {
 void Uart8250::WriteModemControl(std::uint8_t value) {
   mcr_ = value & Mcr::kWritable;
   if (mcr_ != 0) BeginUse();
-  if (inUse_ && Wires() != appliedWires_) {
+  if (inUse_ && !lineOpened_ && !DivisorLatch()) OpenLine();
+  if (lineOpened_ && Wires() != appliedWires_) {
     appliedWires_ = Wires();
     line_->SetWires(appliedWires_);
   }
@@ -274,16 +290,23 @@ void Uart8250::WriteDivisor(std::uint16_t offset, std::uint8_t value) {
 }
 
 void Uart8250::BeginUse() {
-  if (inUse_) return;
   inUse_ = true;
+}
+
+void Uart8250::OpenLine() {
+  lineOpened_ = true;
   applied_ = Settings();
   appliedWires_ = Wires();
   line_->Open(applied_, appliedWires_);
+  lastInputs_ = line_->Inputs();
+  msrDeltas_ = 0;
 }
 
 void Uart8250::EndUseIfClosed() {
   if (!inUse_ || mcr_ != 0 || ier_ != 0) return;
   inUse_ = false;
+  if (!lineOpened_) return;
+  lineOpened_ = false;
   line_->Close();
 }
 

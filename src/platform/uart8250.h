@@ -24,14 +24,20 @@ class Pc;
 // Receive holds one byte in RBR; the next one waits on the line until RBR is read (no
 // overruns). A line without timing of its own delivers no faster than the character rate.
 //
-// The line is opened when the program starts to program the UART (a write to line control,
-// the divisor latch, or a non-zero modem control) and closed when the program closes the
-// port: modem control and interrupt enable both written to 0. A line that could not be opened
-// or went away is tried again at the next such start.
+// The port is in use once the program starts to program the UART (a write to line control,
+// the divisor latch, or a non-zero modem control); its line is opened, with the rate and
+// framing the registers then hold, at the first such write that leaves the divisor latch
+// deselected, so a real device never sees a rate or framing half programmed. The line is
+// closed when the program closes the port: modem control and interrupt enable both written
+// to 0. A line that could not be opened or went away is tried again at the next such start.
+//
+// Interrupts come from one priority list (received data, holding register empty, modem
+// status), which gives both the identification register and the IRQ line. The modem-status
+// delta bits latch whenever a line input changes and clear when MSR is read.
 //
 // Where the model departs from the chip: no overrun, parity, framing or break is ever
-// reported; the line-status and modem-status interrupts never fire; the chip's own loopback
-// mode (MCR bit 4) and the break bit of line control are kept but do nothing.
+// reported, so the line-status interrupt never fires; the chip's own loopback mode (MCR bit
+// 4) and the break bit of line control are kept but do nothing.
 class Uart8250 final : public Device, public PortDevice {
  public:
   static constexpr std::uint16_t kPortCount = 8;
@@ -57,6 +63,7 @@ class Uart8250 final : public Device, public PortDevice {
   };
   struct Iir {
     static constexpr std::uint8_t kNonePending = 0x01;
+    static constexpr std::uint8_t kModemStatus = 0x00;
     static constexpr std::uint8_t kHoldingEmpty = 0x02;
     static constexpr std::uint8_t kReceivedData = 0x04;
   };
@@ -120,7 +127,11 @@ class Uart8250 final : public Device, public PortDevice {
   void StartShift(std::uint8_t byte, Micros start);
   void DeliverReceived(Micros now);
   void UpdateIrq();
-  bool InterruptPending() const;
+  // The identification of the highest-priority interrupt pending (kNonePending for none): the
+  // IIR reads it, and the IRQ line is raised while there is one.
+  std::uint8_t PendingInterrupt() const;
+  // Takes the line's modem inputs, latching a delta bit for each that changed.
+  void LatchModemInputs();
   bool DeviceBacklogged();
 
   std::uint8_t ReadReceiveBuffer();
@@ -134,6 +145,7 @@ class Uart8250 final : public Device, public PortDevice {
   void WriteDivisor(std::uint16_t offset, std::uint8_t value);
 
   void BeginUse();
+  void OpenLine();
   void EndUseIfClosed();
   ModemWires Wires() const;
   std::uint8_t DataMask() const;
@@ -163,7 +175,9 @@ class Uart8250 final : public Device, public PortDevice {
   Micros nextReceiveAt_ = 0;
 
   ModemInputs lastInputs_;
-  bool inUse_ = false;
+  std::uint8_t msrDeltas_ = 0;  // MSR's delta bits since it was last read
+  bool inUse_ = false;          // the program has started to program the UART
+  bool lineOpened_ = false;     // and the line has been opened for this use
   bool irqRaised_ = false;
   Micros now_ = 0;
 };

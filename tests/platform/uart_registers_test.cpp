@@ -57,16 +57,20 @@ TEST_F(UartRegisters, LineControlGivesTheFraming) {
   }
 }
 
-TEST_F(UartRegisters, SettingsReachTheLineWhenTheLatchIsDeselected) {
+TEST_F(UartRegisters, TheLineOpensOnceTheLatchIsDeselectedWithTheFinishedSettings) {
   Write(Reg::LineControl, Lcr::kDivisorLatch);
   Write(Reg::InterruptEnable, 0x0A);
   Write(Reg::Data, 0x00);
-  ASSERT_EQ(line_->Opens(), 1);
-  for (const LineSettings& s : line_->Settings()) EXPECT_NE(s.Divisor, kDivisor45);
+  Write(Reg::ModemControl, 0x0B);
+  EXPECT_EQ(line_->Opens(), 0) << "no rate or framing half programmed reaches the line";
+  EXPECT_TRUE(line_->Settings().empty());
   Write(Reg::LineControl, kBaudot);
+  ASSERT_EQ(line_->Opens(), 1);
+  ASSERT_EQ(line_->Settings().size(), 1u);
   const LineSettings held = line_->Settings().back();
   EXPECT_EQ(held.Divisor, kDivisor45);
   EXPECT_EQ(FramingText(held), "5N1.5");
+  EXPECT_EQ(line_->Wires(), (ModemWires{true, true})) << "the wires written meanwhile";
   // The same settings again are not sent again.
   const std::size_t count = line_->Settings().size();
   Write(Reg::LineControl, kBaudot);
@@ -241,6 +245,41 @@ TEST_F(UartRegisters, ModemStatusFollowsTheLineWithDeltas) {
   EXPECT_EQ(Read(Reg::ModemStatus),
             Msr::kCts | Msr::kDsr | Msr::kDcd | Msr::kTrailingRi | Msr::kDeltaDcd);
   EXPECT_EQ(Read(Reg::ModemStatus), Msr::kCts | Msr::kDsr | Msr::kDcd);
+}
+
+// DCD on and off again between two reads of MSR (a signal the modem heard for a moment):
+// the delta bit stays until MSR is read.
+TEST_F(UartRegisters, AModemInputThatChangesBetweenReadsLeavesItsDelta) {
+  OpenLikeDriver(kDivisor45, kAscii);
+  using Msr = Uart8250::Msr;
+  EXPECT_EQ(Read(Reg::ModemStatus), 0x00);
+  line_->SetInputs({.Dcd = true});
+  Pass(1000);
+  line_->SetInputs({});
+  Pass(1000);
+  EXPECT_EQ(Read(Reg::ModemStatus), Msr::kDeltaDcd);
+  EXPECT_EQ(Read(Reg::ModemStatus), 0x00) << "reading clears the deltas";
+}
+
+// One priority list gives the identification and the IRQ line: received data before the
+// holding register, the modem status last; each clears when its cause is dealt with.
+TEST_F(UartRegisters, InterruptsComeInTheChipsPriority) {
+  using Ier = Uart8250::Ier;
+  using Iir = Uart8250::Iir;
+  OpenLikeDriver(kDivisor45, kAscii);
+  Write(Reg::InterruptEnable, Ier::kReceivedData | Ier::kHoldingEmpty | Ier::kModemStatus);
+  line_->SetInputs({.Cts = true});
+  line_->Feed("a");
+  Pass(0);
+  EXPECT_TRUE(uart_->IrqRaised());
+  EXPECT_EQ(Read(Reg::InterruptId), Iir::kReceivedData);
+  EXPECT_EQ(Read(Reg::Data), 'a');
+  EXPECT_EQ(Read(Reg::InterruptId), Iir::kHoldingEmpty);
+  EXPECT_TRUE(uart_->IrqRaised()) << "the modem status is still pending";
+  EXPECT_EQ(Read(Reg::InterruptId), Iir::kModemStatus);
+  Read(Reg::ModemStatus);
+  EXPECT_EQ(Read(Reg::InterruptId), Iir::kNonePending);
+  EXPECT_FALSE(uart_->IrqRaised());
 }
 
 // The whole path on the PC: the UART raises IRQ 4, the 8259 passes it, the handler installed
