@@ -264,8 +264,6 @@ TEST_F(UartRegisters, AModemInputThatChangesBetweenReadsLeavesItsDelta) {
 // One priority list gives the identification and the IRQ line: received data before the
 // holding register, the modem status last; each clears when its cause is dealt with.
 TEST_F(UartRegisters, InterruptsComeInTheChipsPriority) {
-  using Ier = Uart8250::Ier;
-  using Iir = Uart8250::Iir;
   OpenLikeDriver(kDivisor45, kAscii);
   Write(Reg::InterruptEnable, Ier::kReceivedData | Ier::kHoldingEmpty | Ier::kModemStatus);
   line_->SetInputs({.Cts = true});
