@@ -233,15 +233,27 @@ TEST_F(SerialDeviceLineTest, TheDeviceStaysOpenAcrossTheProgramsCloseAndReopen) 
 
 // A burst far larger than the ring of the program goes on to the UART at the pace of the
 // wire: up to ReceivePacer::kBurst bytes at once, then one per character time, on the clock
-// the line is given.
-TEST_F(SerialDeviceLineTest, ABurstGoesOnAtTheCharacterTime) {
+// the line is given; what the line does not take yet waits in the kernel's buffer, and none
+// of it is lost, also when the burst is larger than the line's and the kernel's buffers.
+class SerialDeviceBurstTest : public SerialDeviceLineTest,
+                              public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(SerialDeviceBurstTest, GoesOnAtTheCharacterTime) {
   SerialDeviceLine line(pty_.SlavePath());
   ASSERT_TRUE(line.Open(kAscii1200, {}));
   const Micros characterTime = CharacterTime(kAscii1200);
-  constexpr std::size_t kSent = 3000;
+  const std::size_t sentSize = GetParam();
   std::string sent;
-  for (std::size_t i = 0; i < kSent; ++i) sent += static_cast<char>('A' + i % 26);
-  pty_.WriteMaster(sent);
+  for (std::size_t i = 0; i < sentSize; ++i) sent += static_cast<char>('A' + i % 26);
+  std::size_t written = 0;
+  const auto feed = [&] {  // as much as the pty takes now
+    while (written < sent.size()) {
+      const ssize_t n = ::write(pty_.Master(), sent.data() + written, sent.size() - written);
+      if (n <= 0) return;
+      written += static_cast<std::size_t>(n);
+    }
+  };
+  feed();
   std::string got;
   const auto take = [&](Micros now) {
     line.CatchUp(now);
@@ -258,17 +270,24 @@ TEST_F(SerialDeviceLineTest, ABurstGoesOnAtTheCharacterTime) {
   take(characterTime - 1);
   EXPECT_EQ(got.size(), ReceivePacer::kBurst);
   Micros now = 0;
-  for (std::size_t step = 1; got.size() < kSent && step <= 2 * kSent; ++step) {
+  for (std::size_t step = 1; got.size() < sentSize && step <= 2 * sentSize; ++step) {
     now = static_cast<Micros>(step) * characterTime;
+    feed();
     take(now);
     ASSERT_LE(got.size(), ReceivePacer::kBurst + step) << "at character " << step;
-    if (got.size() < kSent && line.NextInputAt() == kNoDeadline) {
+    if (got.size() < sentSize && line.NextInputAt() == kNoDeadline) {
       PtyPair::WaitReadable(line.WaitFd());
     }
   }
-  EXPECT_EQ(got, sent);
-  EXPECT_GE(now, static_cast<Micros>(kSent - ReceivePacer::kBurst) * characterTime);
+  EXPECT_EQ(got.size(), sentSize);
+  EXPECT_TRUE(got == sent) << "the bytes came in another order or with gaps";
+  EXPECT_GE(now, static_cast<Micros>(sentSize - ReceivePacer::kBurst) * characterTime);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SerialDeviceBurstTest, ::testing::Values(3000, 20000),
+                         [](const ::testing::TestParamInfo<std::size_t>& size) {
+                           return "Bytes" + std::to_string(size.param);
+                         });
 
 // A quiet line lets a burst through again, as far as the quiet time would have brought it.
 TEST(ReceivePacerTest, TheAllowanceGrowsBackWithQuietTime) {

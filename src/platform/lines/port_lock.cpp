@@ -54,7 +54,11 @@ bool Alive(pid_t pid) {
 // lock file appears whole or not at all.
 int LinkLock(const fs::path& dir, const fs::path& file) {
   const fs::path temp = dir / ("LTMP." + std::to_string(::getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The lock directory is open to every user: whatever stands under the temporary name is
+  // replaced, never written through (a link) or waited on (a FIFO).
+  ::unlink(temp.c_str());
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   std::array<char, kMaxLockBytes> text{};
   const int length = std::snprintf(text.data(), text.size(), "%*d\n", kPidWidth, ::getpid());
