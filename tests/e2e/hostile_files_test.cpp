@@ -2,11 +2,18 @@
 // place, a file-size limit, and control characters in a device's name. The program neither
 // blocks nor dies of them; an end signal ends it at once with the terminal put back.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "example_config.h"
@@ -41,6 +48,74 @@ TEST(HostileFilesTest, AFifoAsTheLogFailsAtOnceAndSigtermStillEndsTheProgram) {
   ::kill(s.Pid(), SIGTERM);
   EXPECT_EQ(s.WaitForExit(kEndBound), ExitStatus::Exited(128 + SIGTERM)) << s.Dump();
   EXPECT_FALSE(s.AltScreen());
+}
+
+// The system call the process waits in, from /proc; -1 when it cannot be read.
+long WaitingIn(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  in >> number;
+  return in ? number : -1;
+}
+
+// The terminal's output stopped (its flow control): the program gets stuck in a write to the
+// terminal, a call that does not come back. SIGTERM still ends it within the bound, with the
+// terminal's modes put back.
+TEST(HostileFilesTest, SigtermEndsAProgramStuckInAWriteToItsTerminal) {
+  ProgramOnLine run(kStentorBinary, ReadBytes(kExampleIni));
+  PtySession& s = run.Session();
+  ASSERT_TRUE(run.FirstScreen()) << s.Dump();
+  const auto terminal = std::filesystem::read_symlink("/proc/" + std::to_string(s.Pid()) + "/fd/1");
+  const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0) << terminal;
+  ASSERT_EQ(::tcflow(slave, TCOOFF), 0);
+  const auto writing = [&] {
+    const long call = WaitingIn(s.Pid());
+    return call == SYS_write || call == SYS_writev;
+  };
+  for (int i = 0; i < 50 && !writing(); ++i) {
+    s.Send("CQ CQ CQ DE QZ7XT QZ7XT ");  // echoed in the transmit window
+    run.Play(Lines(2));                  // shown in the receive window
+    s.WaitUntil([&] { return writing(); }, milliseconds(100));
+  }
+  if (WaitingIn(s.Pid()) < 0) GTEST_SKIP() << "no /proc/PID/syscall to see the program wait";
+  ASSERT_TRUE(writing()) << "the program never waited in a write";
+  const auto start = std::chrono::steady_clock::now();
+  ::kill(s.Pid(), SIGTERM);
+  // Its output stays stopped until it has ended: only then may the rest of it flow.
+  ASSERT_TRUE(s.WaitUntil([&] { return !s.Running(); }, std::chrono::seconds(3)));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, kEndBound);
+  termios modes{};
+  EXPECT_EQ(::tcgetattr(slave, &modes), 0);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  ::tcflow(slave, TCOON);
+  ::close(slave);
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(128 + SIGTERM));
+}
+
+// Users link their logs elsewhere: the link is followed, the file it names continued.
+TEST(HostileFilesTest, ALogThatIsALinkToARegularFileIsFollowed) {
+  ProgramOnLine run(kStentorBinary, ReadBytes(kExampleIni));
+  PtySession& s = run.Session();
+  const std::filesystem::path logs = run.Dir() / "logs";
+  std::filesystem::create_directory(logs);
+  std::ofstream(logs / "station.txt", std::ios::binary) << "EARLIER\r\n";
+  std::filesystem::create_symlink(logs / "station.txt", run.Dir() / kLogName);
+  ASSERT_TRUE(run.FirstScreen()) << s.Dump();
+  s.Send(keys::F(9));
+  ASSERT_TRUE(s.WaitForText(1, "F9-LogOff")) << s.Dump();
+  run.Play("CQ DE QZ1ABC\r");
+  ASSERT_TRUE(s.WaitForScreenText("CQ DE QZ1ABC")) << s.Dump();
+  s.Send(keys::F(9));
+  ASSERT_TRUE(s.WaitForText(1, "F9-LogOn ")) << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_TRUE(std::filesystem::is_symlink(run.Dir() / kLogName));
+  std::ifstream in(logs / "station.txt", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(log.rfind("EARLIER\r\n\r\n----------------------- logon on ", 0), 0u) << log;
+  EXPECT_NE(log.find("CQ DE QZ1ABC"), std::string::npos) << log;
 }
 
 // `ulimit -f 1`: the log stops at 1024 bytes with "LogErr" (no SIGXFSZ), the program goes on

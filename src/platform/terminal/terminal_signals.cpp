@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,10 +46,16 @@ void Wake() {
   [[maybe_unused]] const auto n = write(state.setup.wakeFd, &byte, 1);
 }
 
+// From a handler, so without waiting: a terminal whose output is stopped (the one call the
+// program may be stuck in) takes what it can. The descriptor's flags go back as they were:
+// the shell shares them.
 void PutTerminalBack() {
   const auto inUse = static_cast<std::size_t>(state.restoreInUse);
+  const int flags = fcntl(state.setup.outFd, F_GETFL);
+  if (flags >= 0) fcntl(state.setup.outFd, F_SETFL, flags | O_NONBLOCK);
   [[maybe_unused]] auto n =
       write(state.setup.outFd, state.restore[inUse].data(), state.restoreLength[inUse]);
+  if (flags >= 0) fcntl(state.setup.outFd, F_SETFL, flags);
   tcsetattr(state.setup.inFd, TCSANOW, &state.setup.inModes);
   if (state.setup.restoreOutModes) tcsetattr(state.setup.outFd, TCSANOW, &state.setup.outModes);
 }
