@@ -271,6 +271,18 @@ TEST_F(TerminalTest, SigtermEndsTheProgramAtItsNextRestOnce) {
   EXPECT_NO_THROW(pc_.ReleaseTimeSlice()) << "the exit chain's rests are not interrupted";
 }
 
+// The watchdog's own signal, sent from outside, ends the program as the others do.
+TEST_F(TerminalTest, AnAlarmFromOutsideEndsTheProgramLikeAnEndSignal) {
+  OpenTerminal();
+  raise(SIGALRM);
+  try {
+    pc_.ReleaseTimeSlice();
+    FAIL() << "no program end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.code, 128 + SIGALRM);
+  }
+}
+
 TEST_F(TerminalTest, ATerminalThatGoesAwayEndsTheProgramAsAHangup) {
   OpenTerminal();
   close(master_);

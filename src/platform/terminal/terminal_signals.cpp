@@ -74,7 +74,11 @@ void OnEndSignal(int signal) {
 // The program did not end in time after an end signal (stuck in a call that would not come
 // back): the terminal goes back and the process ends here. Closing the descriptors drops the
 // serial ports' modem lines (HUPCL).
-void OnWatchdog(int) {
+void OnWatchdog(int signal) {
+  if (state.ending == 0) {  // an alarm from outside: an end signal like the others
+    OnEndSignal(signal);
+    return;
+  }
   if (state.restored == 0) PutTerminalBack();
   _exit(128 + state.ending);
 }
