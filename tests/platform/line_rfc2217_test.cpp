@@ -299,10 +299,11 @@ TEST(Rfc2217LineTest, AHostNameIsLookedUpInTheBackground) {
 }
 
 // A burst from the server far larger than the program's receive ring goes on to the UART at
-// the pace of the wire: up to ReceivePacer::kBurst bytes at once, then one per character time.
+// the pace of the wire: up to ReceivePacer::kBurst bytes at once, then one per (paced)
+// character time.
 TEST(Rfc2217LineTest, ABurstGoesOnAtTheCharacterTime) {
   const LineSettings ascii1200{96, 8, LineParity::None, false};
-  const Micros characterTime = CharacterTime(ascii1200);
+  const Micros characterTime = ReceivePacer::PacedTime(CharacterTime(ascii1200));
   FakeServer server;
   Rfc2217Line line(server.Url());
   ASSERT_TRUE(line.Open(ascii1200, {.Dtr = true, .Rts = false}));

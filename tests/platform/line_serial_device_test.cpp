@@ -241,7 +241,8 @@ class SerialDeviceBurstTest : public SerialDeviceLineTest,
 TEST_P(SerialDeviceBurstTest, GoesOnAtTheCharacterTime) {
   SerialDeviceLine line(pty_.SlavePath());
   ASSERT_TRUE(line.Open(kAscii1200, {}));
-  const Micros characterTime = CharacterTime(kAscii1200);
+  // One byte per character time, less the allowance for a far end that runs a little fast.
+  const Micros characterTime = ReceivePacer::PacedTime(CharacterTime(kAscii1200));
   const std::size_t sentSize = GetParam();
   std::string sent;
   for (std::size_t i = 0; i < sentSize; ++i) sent += static_cast<char>('A' + i % 26);
@@ -292,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SerialDeviceBurstTest, ::testing::Values(3000, 2
 // A quiet line lets a burst through again, as far as the quiet time would have brought it.
 TEST(ReceivePacerTest, TheAllowanceGrowsBackWithQuietTime) {
   ReceivePacer pacer;
-  constexpr Micros kCharacter = 1000;
-  pacer.Start(0, kCharacter);
+  const Micros kCharacter = ReceivePacer::PacedTime(1000);
+  pacer.Start(0, 1000);
   for (std::size_t i = 0; i < ReceivePacer::kBurst; ++i) {
     ASSERT_TRUE(pacer.Allowed());
     pacer.Took();
@@ -386,6 +387,20 @@ TEST(DeviceIdentityTest, TheActiveConsolesAreKnownByName) {
 namespace stentor {
 namespace {
 
+// A far station whose clock runs kFastPercent fast (which a UART takes) never builds up a lag:
+// every byte may go as it comes, hour after hour.
+TEST(ReceivePacerTest, AFarStationAFewPercentFastBuildsNoLag) {
+  ReceivePacer pacer;
+  constexpr Micros kCharacter = 165'000;  // 45 baud Baudot
+  pacer.Start(0, kCharacter);
+  const Micros fast = kCharacter * (100 - ReceivePacer::kFastPercent) / 100;
+  for (Micros i = 1; i <= 100'000; ++i) {
+    pacer.Advance(i * fast);
+    ASSERT_TRUE(pacer.Allowed()) << "byte " << i;
+    pacer.Took();
+  }
+}
+
 // The port is opened at one rate and set to another right after (the UART's divisor comes
 // before its line control): the allowance is counted in bytes and stays whole.
 TEST(ReceivePacerTest, ARateChangeKeepsTheAllowance) {
@@ -395,7 +410,7 @@ TEST(ReceivePacerTest, ARateChangeKeepsTheAllowance) {
   std::size_t allowed = 0;
   for (; pacer.Allowed(); ++allowed) pacer.Took();
   EXPECT_EQ(allowed, ReceivePacer::kBurst);
-  EXPECT_EQ(pacer.NextAllowed(), 165'000);
+  EXPECT_EQ(pacer.NextAllowed(), ReceivePacer::PacedTime(165'000));
 }
 
 }  // namespace
