@@ -91,8 +91,9 @@ Decoded DecodeOurs(const std::string& path) {
   std::string problem;
   Decoded decoded;
   if (!reader.Open(path, &problem)) return decoded;
-  AfskDemodulator demodulator(
-      {.SampleRate = reader.SampleRate(), .Tones = TonesFor(2125.0, 170.0, false), .Frame = {}});
+  AfskDemodulator demodulator({.SampleRate = reader.SampleRate(),
+                               .Tones = TonesFor(2125.0, 170.0, false),
+                               .Frame = {.Baud = 45.0}});
   std::vector<float> block(kBlock);
   std::vector<std::uint8_t> codes;
   while (const std::size_t got = reader.Read(block)) {

@@ -13,6 +13,9 @@ constexpr std::size_t kHistorySamples = 16384;
 constexpr double kLookBackSeconds = 0.8;  // decoded back from where the squelch opens
 // A character's bit windows hold on average at least this times the energy of noise alone.
 constexpr double kCharacterEnergy = 1.2;
+// ... and at least this share of the signal's: what follows a signal's end (silence, or noise
+// well below it) is no character.
+constexpr double kSignalShare = 0.2;
 constexpr double kRetakeOffset = 20.0;  // Hz
 // Where the squelch opens, the signal is taken to begin where bit windows stop holding this
 // times the energy of noise alone, going back.
@@ -136,7 +139,11 @@ void AfskDemodulator::SquelchChanged() {
   const std::int64_t from = std::max<std::int64_t>(0, now - lookBack);
   Replay(std::max(from, sync_.Position()));
   const std::int64_t onset = Onset(from, now);
-  if (sync_.Position() < onset) sync_.Restart(onset);
+  if (sync_.Position() < onset) {
+    // A new signal, perhaps at another rate.
+    sync_.Restart(onset);
+    sync_.Forget();
+  }
   const double noise = BitNoise();
   levels_.Reset(noise, MeanBitEnergy(from, now) - noise);
 }
@@ -156,8 +163,9 @@ std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
 }
 
 void AfskDemodulator::Decode() {
-  const CharacterSync::Gate gate{.Limit = limit_,
-                                 .MinimumEnergy = kCharacterEnergy * 2.0 * BitNoise()};
+  const double minimum =
+      std::max(kCharacterEnergy * 2.0 * BitNoise(), kSignalShare * levels_.SignalEnergy());
+  const CharacterSync::Gate gate{.Limit = limit_, .MinimumEnergy = minimum};
   while (auto found = sync_.Next(history_, levels_, gate)) Accept(*found);
 }
 

@@ -10,16 +10,22 @@ namespace {
 constexpr double kFollowOdds = 3.0;
 // Log odds against a character starting at a given sample of a pause on mark.
 constexpr double kHuntOdds = 5.0;
-constexpr double kSearchBits = 0.25;  // looked at either side of the expected start
+constexpr double kSearchBits = 0.33;  // looked at either side of the expected start
 constexpr double kHuntBackBits = 0.25;
+constexpr double kEarlierReach = 4.0;  // samples, placing a character a period earlier
 constexpr int kHuntRun = 3;
+// Rates tried, as parts of the nominal, when hunting with no rate learned.
+constexpr std::array<double, 5> kHuntRates{-0.03, -0.015, 0.0, 0.015, 0.03};
 constexpr double kFineStep = 0.25;  // samples, in the last refinement of a start
-// A character's own timing counts for at most this much (in bits): one with few level changes
-// places itself poorly, and a run of characters keeps its timing.
+// A character's own timing counts for at most this much (in bits) once the tracker has settled:
+// one with few level changes places itself poorly.
 constexpr double kErrorClampBits = 0.08;
+// The tracker's steady gains: of a start's error into the timing, and into the period.
 constexpr double kTimingGain = 0.25;
 constexpr double kPeriodGain = 0.01;
-constexpr double kPeriodRange = 0.02;
+// After a pause, the tracker takes up the period it had learned as if from this many
+// characters: the same station comes back at the same rate.
+constexpr int kRelockCharacters = 4;  // of a character's own bit length, into the followed one
 
 }  // namespace
 
@@ -35,7 +41,8 @@ struct CharacterSync::Look {
 CharacterSync::CharacterSync(const CharacterFrame& frame, double samplesPerBit,
                              double markFrequency, double spaceFrequency)
     : frame_(frame),
-      scorer_(frame, samplesPerBit, markFrequency, spaceFrequency),
+      scorer_(frame, markFrequency, spaceFrequency),
+      nominalBit_(samplesPerBit),
       bit_(samplesPerBit),
       period_(frame.LengthInBits() * samplesPerBit),
       nominalPeriod_(period_) {}
@@ -45,13 +52,33 @@ void CharacterSync::Restart(std::int64_t from) {
   huntFrom_ = from;
 }
 
+void CharacterSync::Forget() {
+  followed_ = 0;
+  bit_ = nominalBit_;
+}
+
+CharacterSync::Placed CharacterSync::HuntBest(Look& look, std::int64_t from,
+                                              std::int64_t to) const {
+  if (followed_ > 0) return Best(look, from, to, kHuntRun, bit_);
+  Placed best;
+  for (const double rate : kHuntRates) {
+    const Placed here = Best(look, from, to, kHuntRun, nominalBit_ * (1.0 + rate));
+    if (here.Score > best.Score) best = here;
+  }
+  return best;
+}
+
 std::int64_t CharacterSync::Position() const {
   return locked_ ? static_cast<std::int64_t>(std::floor(expected_ - kSearchBits * bit_))
                  : huntFrom_;
 }
 
 std::int64_t CharacterSync::LastNeeded(double start) const {
-  return std::llround(start + (scorer_.Windows() - 1) * bit_) + 2;
+  return std::llround(start + (scorer_.Windows() - 1) * nominalBit_ * (1.0 + kRateRange)) + 2;
+}
+
+double CharacterSync::ClampBit(double bit) const {
+  return std::clamp(bit, nominalBit_ * (1.0 - kRateRange), nominalBit_ * (1.0 + kRateRange));
 }
 
 std::optional<FoundCharacter> CharacterSync::Next(EnergyHistory& history, const ToneLevels& levels,
@@ -70,15 +97,16 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   if (from > look.Limits.Limit || LastNeeded(static_cast<double>(to)) > look.History.Newest()) {
     return std::nullopt;
   }
-  const double start = Best(look, from, to, 1);
-  const FrameScorer::Score found = scorer_.Evaluate(look.History, look.Levels, start);
+  const Placed placed = Best(look, from, to, 1, bit_);
+  const FrameScorer::Score found = scorer_.Evaluate(look.History, look.Levels, placed.Start, bit_);
   if (kFollowOdds + found.Any - found.Pause <= 0.0 || !Energetic(look, found)) {
     Restart(from);
     return std::nullopt;
   }
-  Follow(start);
-  FoundCharacter decided{
-      .Byte = 0, .Start = timing_, .Frame = scorer_.Evaluate(look.History, look.Levels, timing_)};
+  Follow(placed.Start);
+  FoundCharacter decided{.Byte = 0,
+                         .Start = timing_,
+                         .Frame = scorer_.Evaluate(look.History, look.Levels, timing_, bit_)};
   decided.Byte = decided.Frame.Data;
   if (!decided.Frame.Marks[static_cast<std::size_t>(decided.Frame.Windows - 1)]) {
     Restart(decided.Frame.Ends[1]);
@@ -87,97 +115,113 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
 }
 
 std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
-  const auto back = static_cast<std::int64_t>(std::floor(kHuntBackBits * bit_));
+  const auto back = static_cast<std::int64_t>(std::floor(kHuntBackBits * nominalBit_));
   const auto ahead = static_cast<std::int64_t>(std::ceil(nominalPeriod_));
-  const auto skip = static_cast<std::int64_t>(std::ceil(bit_));
+  const auto skip = static_cast<std::int64_t>(std::ceil(nominalBit_));
+  const double longest = nominalPeriod_ * (1.0 + kRateRange);
   while (huntFrom_ <= look.Limits.Limit) {
-    const double last = static_cast<double>(huntFrom_ + ahead) + (kHuntRun - 1) * nominalPeriod_;
+    const double last = static_cast<double>(huntFrom_ + ahead) + (kHuntRun - 1) * longest;
     if (LastNeeded(last) > look.History.Newest()) break;
     // A window that holds a space, begun by the start bit of a character at huntFrom_.
-    if (look.Llr(std::llround(static_cast<double>(huntFrom_) + bit_)) >= 0.0) {
+    if (look.Llr(std::llround(static_cast<double>(huntFrom_) + nominalBit_)) >= 0.0) {
       ++huntFrom_;
       continue;
     }
-    const double start = Best(look, huntFrom_ - back, huntFrom_ + ahead, kHuntRun);
-    const FrameScorer::Score found = scorer_.Evaluate(look.History, look.Levels, start);
-    const bool stopIsMark = found.Marks[static_cast<std::size_t>(found.Windows - 1)];
-    if (found.Any - found.Pause <= kHuntOdds || !stopIsMark || !Energetic(look, found)) {
+    Placed placed = HuntBest(look, huntFrom_ - back, huntFrom_ + ahead);
+    FrameScorer::Score found =
+        scorer_.Evaluate(look.History, look.Levels, placed.Start, placed.Bit);
+    if (!Plausible(look, found)) {
       huntFrom_ += skip;
       continue;
     }
+    // A run that starts with a character of few level changes (LTRS after a pause) may score
+    // below the run after it: the character a period earlier is the first.
+    const Placed earlier = Refine(look, placed.Start - frame_.LengthInBits() * placed.Bit,
+                                  kEarlierReach, 1, placed.Bit);
+    if (earlier.Start >= static_cast<double>(huntFrom_ - back)) {
+      const FrameScorer::Score before =
+          scorer_.Evaluate(look.History, look.Levels, earlier.Start, placed.Bit);
+      if (Plausible(look, before)) {
+        placed = earlier;
+        found = before;
+      }
+    }
     locked_ = true;
-    timing_ = start;
-    period_ = nominalPeriod_;
-    expected_ = start + period_;
-    return FoundCharacter{.Byte = found.Data, .Start = start, .Frame = found};
+    bit_ = placed.Bit;
+    timing_ = placed.Start;
+    period_ = frame_.LengthInBits() * bit_;
+    followed_ = std::min(followed_, kRelockCharacters);
+    expected_ = timing_ + period_;
+    return FoundCharacter{.Byte = found.Data, .Start = timing_, .Frame = found};
   }
   return std::nullopt;
 }
 
-double CharacterSync::RoughScore(Look& look, std::int64_t start, int run) const {
+double CharacterSync::RoughScore(Look& look, std::int64_t start, int run, double bit) const {
   double total = 0.0;
+  const double period = frame_.LengthInBits() * bit;
   for (int k = 0; k < run; ++k) {
-    const double t = static_cast<double>(start) + k * nominalPeriod_;
-    total += look.Llr(std::llround(t)) / 2.0 - look.Llr(std::llround(t + bit_)) / 2.0;
+    const double t = static_cast<double>(start) + k * period;
+    total += look.Llr(std::llround(t)) / 2.0 - look.Llr(std::llround(t + bit)) / 2.0;
     for (int j = 2; j < scorer_.Windows() - 1; ++j) {
-      total += std::abs(look.Llr(std::llround(t + j * bit_))) / 2.0;
+      total += std::abs(look.Llr(std::llround(t + j * bit))) / 2.0;
     }
-    total += look.Llr(std::llround(t + (scorer_.Windows() - 1) * bit_)) / 2.0;
+    total += look.Llr(std::llround(t + (scorer_.Windows() - 1) * bit)) / 2.0;
   }
   return total;
 }
 
-double CharacterSync::FineScore(Look& look, double start, int run) const {
+double CharacterSync::FineScore(Look& look, double start, int run, double bit) const {
   double total = 0.0;
+  const double period = frame_.LengthInBits() * bit;
   for (int k = 0; k < run; ++k) {
-    total += scorer_.Likeliest(look.History, look.Levels, start + k * nominalPeriod_);
+    total += scorer_.Likeliest(look.History, look.Levels, start + k * period, bit);
   }
   return total;
 }
 
-double CharacterSync::Refine(Look& look, double around, double reach, int run) const {
+CharacterSync::Placed CharacterSync::Refine(Look& look, double around, double reach, int run,
+                                            double bit) const {
   // Halving steps: in phase, the sums are sharp in time, so the start is placed to a fraction
   // of a sample.
-  double best = around;
-  double bestScore = FineScore(look, best, run);
+  Placed best{.Start = around, .Bit = bit, .Score = FineScore(look, around, run, bit)};
   for (double step = reach; step >= kFineStep; step /= 2.0) {
-    const double centre = best;
+    const double centre = best.Start;
     for (const double t : {centre - step, centre + step}) {
-      const double s = FineScore(look, t, run);
-      if (s > bestScore) {
-        bestScore = s;
-        best = t;
-      }
+      const double s = FineScore(look, t, run, bit);
+      if (s > best.Score) best = {.Start = t, .Bit = bit, .Score = s};
     }
   }
   return best;
 }
 
-double CharacterSync::Best(Look& look, std::int64_t from, std::int64_t to, int run) const {
+CharacterSync::Placed CharacterSync::Best(Look& look, std::int64_t from, std::int64_t to, int run,
+                                          double bit) const {
   // The few best starts bit by bit, each then refined in phase.
   constexpr int kCandidates = 3;
   std::array<std::pair<double, std::int64_t>, kCandidates> top;
   top.fill({-1e300, from});
-  const auto apart = static_cast<std::int64_t>(bit_ / 4.0);
+  const auto apart = static_cast<std::int64_t>(bit / 4.0);
   for (std::int64_t t = from; t <= to; ++t) {
-    const double s = RoughScore(look, t, run);
+    const double s = RoughScore(look, t, run, bit);
     auto near = std::find_if(top.begin(), top.end(),
                              [&](const auto& c) { return std::abs(c.second - t) <= apart; });
     if (near == top.end()) near = std::min_element(top.begin(), top.end());
     if (s > near->first) *near = {s, t};
   }
-  double best = static_cast<double>(from);
-  double bestScore = -1e300;
+  Placed best{.Start = static_cast<double>(from), .Bit = bit, .Score = -1e300};
   for (const auto& [rough, t] : top) {
     if (rough <= -1e300) continue;
-    const double refined = Refine(look, static_cast<double>(t), 2.0, run);
-    const double s = FineScore(look, refined, run);
-    if (s > bestScore) {
-      bestScore = s;
-      best = refined;
-    }
+    const Placed refined = Refine(look, static_cast<double>(t), 2.0, run, bit);
+    if (refined.Score > best.Score) best = refined;
   }
   return best;
+}
+
+bool CharacterSync::Plausible(Look& look, const FrameScorer::Score& score) const {
+  // Clearly likelier than a pause on mark, ending on a mark, and carrying the energy of one.
+  const bool stopIsMark = score.Marks[static_cast<std::size_t>(score.Windows - 1)];
+  return score.Any - score.Pause > kHuntOdds && stopIsMark && Energetic(look, score);
 }
 
 bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const {
@@ -204,12 +248,21 @@ bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const
 }
 
 void CharacterSync::Follow(double found) {
-  const double limit = kErrorClampBits * bit_;
+  // An alpha-beta tracker of the starts: its gains fall from measuring outright, just after a
+  // lock, to the steady ones as characters come, so that the period soon learns the far
+  // station's character length (its rate and its stop bits) and then holds it through noise.
+  ++followed_;
+  const double n = static_cast<double>(std::max(followed_, 2));
+  const double alpha = std::max(kTimingGain, 2.0 * (2.0 * n - 1.0) / (n * (n + 1.0)));
+  const double beta = std::max(kPeriodGain, 6.0 / (n * (n + 1.0)));
+  const double limit = std::max(kErrorClampBits, alpha * kSearchBits) * bit_;
   const double error = std::clamp(found - expected_, -limit, limit);
-  timing_ = expected_ + kTimingGain * error;
-  period_ = std::clamp(period_ + kPeriodGain * error, nominalPeriod_ * (1.0 - kPeriodRange),
-                       nominalPeriod_ * (1.0 + kPeriodRange));
+  timing_ = expected_ + alpha * error;
+  period_ = std::clamp(period_ + beta * error, nominalPeriod_ * (1.0 - kRateRange),
+                       nominalPeriod_ * (1.0 + kRateRange));
   expected_ = timing_ + period_;
+  // Characters back to back: the bits are the period's share (the stop bits as ours).
+  bit_ = ClampBit(period_ / frame_.LengthInBits());
 }
 
 }  // namespace stentor

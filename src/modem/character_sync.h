@@ -19,16 +19,20 @@ struct FoundCharacter {
   FrameScorer::Score Frame;
 };
 
-// Finds the characters in the history and their timing.
+// Finds the characters in the history and their timing, as a UART does from each start bit,
+// tolerating a far transmitter whose rate is a few percent off the nominal (45.45 baud
+// received at 45, say).
 //
 // Hunting (after silence, a pause on mark or a lost character), a window that turns to space
 // may be a start bit; the start is then placed where a character is likeliest, over one
-// character period from there, weighing also the two characters that would follow it
-// without a pause (so that in a run of characters it is their starts that are found, not a
-// space among their data bits). Found, the next character is looked for where this one's stop
-// bits end, a quarter of a bit either side; its timing is refined over the whole character
-// and smoothed from one to the next, with the character period followed within 2%. When a
-// character there is less likely than a pause on mark, the sync hunts again.
+// character period from there (and, for a new signal, over rates within kRateRange), weighing also
+// the two characters that would follow it without a pause (so that in a run of characters it is
+// their starts that are found, not a space among their data bits). Found, the next character is
+// looked for where this one's stop bits end, a third of a bit either side; each start is refined
+// over its whole character and tracked from one to the next, the period learning the far station's
+// character length within kRateRange of the nominal, and the bit length following from it. When a
+// character there is less likely than a pause on mark, the sync hunts again, with the rate it
+// learned.
 class CharacterSync {
  public:
   // markFrequency, spaceFrequency: the bit filters', in radians per sample.
@@ -44,36 +48,56 @@ class CharacterSync {
 
   // Hunts again from the sample.
   void Restart(std::int64_t from);
+  // Forgets the rate learned: a new signal may come at another.
+  void Forget();
   // The next character that the history holds whole and that the gate lets through.
   std::optional<FoundCharacter> Next(EnergyHistory& history, const ToneLevels& levels,
                                      const Gate& gate);
   // The first sample not yet looked at.
   std::int64_t Position() const;
+  // The bit length the signal shows, in samples.
+  double Bit() const { return bit_; }
+
+  // How far the far transmitter's rate may be off the nominal, either way.
+  static constexpr double kRateRange = 0.035;
 
  private:
   struct Look;
+  // A start and a bit length, and how likely a character (or a run of them) is there.
+  struct Placed {
+    double Start = 0.0;
+    double Bit = 0.0;
+    double Score = -1e300;
+  };
   std::optional<FoundCharacter> NextLocked(Look& look);
   std::optional<FoundCharacter> NextHunting(Look& look);
-  // The likeliest start from `from` to `to` of `run` characters in a row, to a fraction of a
-  // sample.
-  double Best(Look& look, std::int64_t from, std::int64_t to, int run) const;
+  // The likeliest start from `from` to `to` of `run` characters in a row with bits `bit` long,
+  // to a fraction of a sample.
+  Placed Best(Look& look, std::int64_t from, std::int64_t to, int run, double bit) const;
   // Roughly, bit by bit from the kept ratios: quick enough for every sample of a hunt.
-  double RoughScore(Look& look, std::int64_t start, int run) const;
-  double FineScore(Look& look, double start, int run) const;
-  double Refine(Look& look, double around, double reach, int run) const;
+  // The likeliest start of a run of characters while hunting: at the rate learned, or over
+  // the range of rates when none is.
+  Placed HuntBest(Look& look, std::int64_t from, std::int64_t to) const;
+  double RoughScore(Look& look, std::int64_t start, int run, double bit) const;
+  double FineScore(Look& look, double start, int run, double bit) const;
+  Placed Refine(Look& look, double around, double reach, int run, double bit) const;
+  bool Plausible(Look& look, const FrameScorer::Score& score) const;
   bool Energetic(Look& look, const FrameScorer::Score& score) const;
   std::int64_t LastNeeded(double start) const;
+  double ClampBit(double bit) const;
   void Follow(double found);
 
   CharacterFrame frame_;
   FrameScorer scorer_;
-  double bit_;     // samples per bit
-  double period_;  // samples per character, as followed
+  double nominalBit_;  // samples per bit at the nominal rate
+  double bit_;         // samples per bit as the signal shows them
+  double period_;      // samples per character, as followed
   double nominalPeriod_;
   bool locked_ = false;
   double expected_ = 0.0;  // where the next character should start while locked
   double timing_ = 0.0;    // the smoothed start of the last character
   std::int64_t huntFrom_ = 0;
+  int followed_ = 0;  // characters followed since the tracker last started afresh
 };
 
 }  // namespace stentor

@@ -27,10 +27,8 @@ struct FrameScorer::Window {
   std::complex<double> MarkToSpace;  // the turn when the level goes from mark to space here
 };
 
-FrameScorer::FrameScorer(const CharacterFrame& frame, double samplesPerBit, double markFrequency,
-                         double spaceFrequency)
+FrameScorer::FrameScorer(const CharacterFrame& frame, double markFrequency, double spaceFrequency)
     : frame_(frame),
-      bit_(samplesPerBit),
       shiftFrequency_(markFrequency - spaceFrequency),
       windows_(frame.LeadingBits() + 2) {}
 
@@ -43,14 +41,14 @@ struct FrameScorer::WindowSet {
 };
 
 void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, double start,
-                       WindowSet& windows) const {
+                       double bit, WindowSet& windows) const {
   const double markGain = levels.Gain(true);
   const double spaceGain = levels.Gain(false);
   windows.MarkStrength = levels.Strength(true);
   windows.SpaceStrength = levels.Strength(false);
   for (int j = 0; j < windows_; ++j) {
     const auto slot = static_cast<std::size_t>(j);
-    const std::int64_t end = std::llround(start + j * bit_);
+    const std::int64_t end = std::llround(start + j * bit);
     windows.Ends[slot] = end;
     Window& w = windows.Each[slot];
     w.Mark = std::complex<double>(history.MarkSum(end)) * markGain;
@@ -59,7 +57,7 @@ void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, d
     w.SpaceEvidence = levels.Evidence(false, history.Space(end));
     // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
     // phase (theta - w t), so a change from mark to space turns it by (w_mark - w_space) t.
-    const double begins = start + (j - 1) * bit_;
+    const double begins = start + (j - 1) * bit;
     w.MarkToSpace = std::polar(1.0, -std::fmod(shiftFrequency_ * begins, 2.0 * std::numbers::pi));
   }
 }
@@ -87,9 +85,9 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
 }
 
 FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const ToneLevels& levels,
-                                         double start) const {
+                                         double start, double bit) const {
   WindowSet windows;
-  Fill(history, levels, start, windows);
+  Fill(history, levels, start, bit, windows);
   const auto mixture = [](std::pair<double, double> likelihoods) {
     return AddLogs(likelihoods.first + std::log(kCoherentShare),
                    likelihoods.second + std::log(1.0 - kCoherentShare));
@@ -116,10 +114,10 @@ FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const Ton
   return score;
 }
 
-double FrameScorer::Likeliest(const EnergyHistory& history, const ToneLevels& levels,
-                              double start) const {
+double FrameScorer::Likeliest(const EnergyHistory& history, const ToneLevels& levels, double start,
+                              double bit) const {
   WindowSet windows;
-  Fill(history, levels, start, windows);
+  Fill(history, levels, start, bit, windows);
   std::array<bool, kMaxWindows> marks{};
   const double coherentShare = std::log(kCoherentShare);
   const double separateShare = std::log(1.0 - kCoherentShare);

@@ -34,26 +34,27 @@ class FrameScorer {
   };
 
   // markFrequency and spaceFrequency: the bit filters' frequencies, radians per sample.
-  FrameScorer(const CharacterFrame& frame, double samplesPerBit, double markFrequency,
-              double spaceFrequency);
+  FrameScorer(const CharacterFrame& frame, double markFrequency, double spaceFrequency);
 
-  // The whole score of a character starting there (fractions of a sample count).
-  Score Evaluate(const EnergyHistory& history, const ToneLevels& levels, double start) const;
-  // Only the likeliest character's log-likelihood, roughly: for comparing starts.
-  double Likeliest(const EnergyHistory& history, const ToneLevels& levels, double start) const;
+  // The whole score of a character starting there (fractions of a sample count), its bits
+  // `bit` samples long (the far transmitter's rate may differ a little from the nominal).
+  Score Evaluate(const EnergyHistory& history, const ToneLevels& levels, double start,
+                 double bit) const;
+  // Only the likeliest character's log-likelihood, roughly: for comparing starts and rates.
+  double Likeliest(const EnergyHistory& history, const ToneLevels& levels, double start,
+                   double bit) const;
   int Windows() const { return windows_; }
 
  private:
   struct Window;
   struct WindowSet;
-  void Fill(const EnergyHistory& history, const ToneLevels& levels, double start,
+  void Fill(const EnergyHistory& history, const ToneLevels& levels, double start, double bit,
             WindowSet& windows) const;
   // Log-likelihoods of one value (or of mark all through): in phase, and bit by bit.
   std::pair<double, double> Likelihoods(const WindowSet& windows, std::uint8_t data, bool pause,
                                         std::array<bool, kMaxWindows>& marks) const;
 
   CharacterFrame frame_;
-  double bit_;
   double shiftFrequency_;  // mark less space, radians per sample
   int windows_;
 };

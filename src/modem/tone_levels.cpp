@@ -79,4 +79,8 @@ double ToneLevels::Strength(bool mark) const {
   return amplitude * amplitude / Of(mark).Off;
 }
 
+double ToneLevels::SignalEnergy() const {
+  return (mark_.Amplitude() * mark_.Amplitude() + space_.Amplitude() * space_.Amplitude()) / 2.0;
+}
+
 }  // namespace stentor

@@ -25,6 +25,8 @@ class ToneLevels {
   double Gain(bool mark) const;
   // The tone's energy over the noise's, per bit.
   double Strength(bool mark) const;
+  // The energy of one bit's tone alone, the two tones' mean.
+  double SignalEnergy() const;
 
   // Bumped whenever the levels change, so that kept ratios can be recomputed.
   std::uint32_t Version() const { return version_; }

@@ -88,6 +88,41 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Ascii100", 8000.0, kAscii, 0.0, 5.0, false, false}),
     [](const auto& param) { return std::string(param.param.Name); });
 
+struct RateCase {
+  double Sent;      // the far transmitter's rate
+  double Received;  // the rate the UART is programmed to
+};
+
+class DemodulatorAtTheUartsRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(DemodulatorAtTheUartsRate, DecodesAFarRateAFewPercentOff) {
+  // A long run of characters back to back, so that a fixed clock would drift out of them.
+  const RateCase& c = GetParam();
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 4; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  const double sampleRate = c.Received > 60.0 ? 16000.0 : 8000.0;
+  SignalShape shape{.SampleRate = sampleRate, .Tones = {}, .Frame = kBaudot};
+  shape.Frame.Baud = c.Sent;
+  std::vector<float> signal = MakeSignal(shape, sent);
+  AddNoise(signal, shape, 3.0, 4321);
+  CharacterFrame frame = kBaudot;
+  frame.Baud = c.Received;
+  AfskDemodulator demodulator({.SampleRate = sampleRate, .Tones = {}, .Frame = frame});
+  EXPECT_EQ(Decode(demodulator, signal), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, DemodulatorAtTheUartsRate,
+    ::testing::Values(RateCase{45.45, 45.0}, RateCase{45.0, 45.0}, RateCase{44.0, 45.0},
+                      RateCase{46.3, 45.0}, RateCase{46.5, 45.0}, RateCase{48.5, 50.0},
+                      RateCase{51.5, 50.0}, RateCase{77.0, 75.0}, RateCase{97.0, 100.0}),
+    [](const auto& param) {
+      const auto tenths = [](double baud) {
+        return std::to_string(static_cast<int>(std::lround(baud * 10.0)));
+      };
+      return "Sent" + tenths(param.param.Sent) + "At" + tenths(param.param.Received);
+    });
+
 TEST(Demodulator, NoiseAloneDecodesNothing) {
   // A minute of noise at a few levels: the squelch keeps it all out.
   for (const double level : {0.001, 0.05, 0.5}) {
