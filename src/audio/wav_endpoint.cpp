@@ -8,6 +8,31 @@ namespace stentor {
 namespace {
 
 constexpr double kFlushSeconds = 1.0;
+constexpr int kMostNames = 999;
+
+// Whether two names are the same file: the same once made absolute and resolved, or one file
+// under two names.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error)) {
+    return true;
+  }
+  return std::filesystem::equivalent(a, b, error);
+}
+
+// The name itself when no file has it, else NAME-1.EXT, NAME-2.EXT, ...: the first free one.
+std::string FreeName(const std::string& wanted) {
+  std::error_code error;
+  if (!std::filesystem::exists(wanted, error)) return wanted;
+  const std::filesystem::path path(wanted);
+  for (int n = 1; n <= kMostNames; ++n) {
+    std::filesystem::path candidate = path;
+    candidate.replace_filename(path.stem().string() + "-" + std::to_string(n) +
+                               path.extension().string());
+    if (!std::filesystem::exists(candidate, error)) return candidate.string();
+  }
+  return "";
+}
 
 std::int64_t SamplesIn(Micros elapsed, double rate) {
   return static_cast<std::int64_t>(
@@ -23,6 +48,10 @@ bool WavEndpoint::Usable(std::string* problem) {
   if (!input_.empty()) {
     WavReader probe;
     if (!probe.Open(input_, problem)) return false;
+  }
+  if (!output_.empty() && !input_.empty() && SameFile(input_, output_)) {
+    *problem = output_ + ": is the recording received; name another file for what is sent";
+    return false;
   }
   if (!output_.empty()) {
     const std::filesystem::path folder = std::filesystem::absolute(output_).parent_path();
@@ -49,17 +78,12 @@ bool WavEndpoint::Open(std::string* problem) {
     if (!reader_.Open(input_, problem)) return false;
     sampleRate_ = reader_.SampleRate();
   }
-  if (!output_.empty() &&
-      !writer_.Open(output_, static_cast<int>(std::lround(sampleRate_)), problem)) {
-    reader_.Close();
-    return false;
-  }
   return true;
 }
 
 void WavEndpoint::Close() {
+  // The recording stays open: the next transmission of the run goes on in it.
   reader_.Close();
-  writer_.Close();
   receivingSince_.reset();
   playingSince_.reset();
   received_ = 0;
@@ -93,9 +117,19 @@ std::size_t WavEndpoint::PlayWanted(Micros now) {
   return due > 0 ? static_cast<std::size_t>(due) : 0;
 }
 
+bool WavEndpoint::StartRecording(std::string* problem) {
+  recording_ = FreeName(output_);
+  if (recording_.empty()) {
+    *problem = output_ + ": no free name for the recording beside it";
+    return false;
+  }
+  return writer_.Open(recording_, static_cast<int>(std::lround(sampleRate_)), problem);
+}
+
 bool WavEndpoint::Play(std::span<const float> samples, std::string* problem) {
   played_ += static_cast<std::int64_t>(samples.size());
-  if (!writer_.IsOpen()) return true;
+  if (output_.empty() || samples.empty()) return true;
+  if (!writer_.IsOpen() && !StartRecording(problem)) return false;
   return writer_.Write(samples, problem);
 }
 

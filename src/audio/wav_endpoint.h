@@ -11,8 +11,13 @@ namespace stentor {
 // Sound files as a modem's audio: a recording received at its own pace on the monotonic
 // clock, from the moment the line is first caught up after opening (once; then the line is
 // quiet), and what is sent written to a file (at the recording's rate, else 8000 Hz), while
-// the transmitter is keyed and until the last character has gone out: the file holds the
-// transmissions back to back.
+// the transmitter is keyed and until the last character has gone out.
+//
+// One recording per run: it is created at the first transmission and holds every
+// transmission of the run back to back, across reopenings of the port, until the endpoint
+// goes (at exit); its header is brought up to date with every write, so the file is whole
+// whenever it is read. An output that already exists is kept: the recording takes the first
+// free name NAME-1.wav, NAME-2.wav, ... instead. An output that is the input is refused.
 class WavEndpoint final : public AudioEndpoint {
  public:
   // input or output may be empty for none.
@@ -29,13 +34,19 @@ class WavEndpoint final : public AudioEndpoint {
   bool Played(Micros) override { return true; }
   void PlayStopped() override { playingSince_.reset(); }
 
+  // The file the transmissions go to: "" until the first.
+  const std::string& RecordingPath() const { return recording_; }
+
  private:
   static constexpr double kDefaultRate = 8000.0;
+
+  bool StartRecording(std::string* problem);
 
   std::string input_;
   std::string output_;
   WavReader reader_;
   WavWriter writer_;
+  std::string recording_;
   double sampleRate_ = kDefaultRate;
   std::optional<Micros> receivingSince_;
   std::int64_t received_ = 0;

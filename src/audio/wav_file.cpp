@@ -105,8 +105,9 @@ bool WavWriter::Open(const std::string& path, int sampleRate, std::string* probl
     *problem = path + ": " + sf_strerror(nullptr);
     return false;
   }
-  // Samples beyond full scale are clipped, not wrapped.
+  // Samples beyond full scale are clipped, not wrapped; the header follows every write.
   sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  sf_command(handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
   file_ = std::make_unique<File>();
   file_->Handle = handle;
   path_ = path;
@@ -129,8 +130,6 @@ bool WavWriter::Write(std::span<const float> samples, std::string* problem) {
     *problem = path_ + ": " + sf_strerror(file_->Handle);
     return false;
   }
-  // The header counts what is there, so the file is whole even if the program is killed.
-  sf_write_sync(file_->Handle);
   return true;
 }
 

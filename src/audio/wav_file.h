@@ -32,7 +32,8 @@ class WavReader {
   int channels_ = 1;
 };
 
-// A mono 16-bit WAV file being written; complete on disk after every write.
+// A mono 16-bit WAV file being written; its header counts what is written after every write,
+// so the file is whole whenever it is read, even if the program is killed.
 class WavWriter {
  public:
   WavWriter();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "audio/line_frame.h"
 #include "audio/make_modem_line.h"
@@ -145,6 +147,83 @@ TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
   padded.resize(padded.size() + 8000, 0.0F);
   demodulator.Feed(padded);
   EXPECT_EQ(demodulator.TakeBytes(), kText);
+}
+
+// Keys the line, hands it the bytes one character time apart as the UART does, unkeys it and
+// lets the last character out.
+void Transmit(Line& line, Micros& now, const std::vector<std::uint8_t>& bytes) {
+  line.SetWires({.Dtr = true, .Rts = true});
+  const Micros character = CharacterTime(kBaudot);
+  for (const std::uint8_t byte : bytes) {
+    for (Micros t = now + kStep; t < now + character; t += kStep) line.CatchUp(t);
+    now += character;
+    line.Send(byte);
+    line.CatchUp(now);
+  }
+  line.SetWires({.Dtr = true, .Rts = false});
+  for (int i = 0; i < 20; ++i) line.CatchUp(now += kStep);
+}
+
+std::vector<std::uint8_t> DecodeRecording(const std::string& path) {
+  double rate = 0.0;
+  const std::vector<float> recorded = ReadWav(path, &rate);
+  AfskDemodulator demodulator({.SampleRate = rate, .Tones = {}, .Frame = FrameFor(kBaudot)});
+  std::vector<float> padded(8000, 0.0F);
+  padded.insert(padded.end(), recorded.begin(), recorded.end());
+  padded.resize(padded.size() + 8000, 0.0F);
+  demodulator.Feed(padded);
+  return demodulator.TakeBytes();
+}
+
+TEST_F(WavLineTest, OneRecordingHoldsEveryTransmissionAcrossReopeningsAndIsWholeMeanwhile) {
+  const std::string output = folder_.File("out.wav");
+  auto line = WavLine("wav:," + output);
+  Micros now = 0;
+  const std::vector<std::uint8_t> first(kText.begin(), kText.begin() + 8);
+  const std::vector<std::uint8_t> second(kText.begin() + 8, kText.end());
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  line->CatchUp(now);
+  EXPECT_FALSE(std::filesystem::exists(output)) << "created at the first transmission";
+  Transmit(*line, now, first);
+  // A new speed or framing reopens the port: the recording goes on.
+  line->Close();
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  line->CatchUp(now += kStep);
+  EXPECT_EQ(DecodeRecording(output), first) << "whole on disk while the line is open";
+  Transmit(*line, now, second);
+  line->Close();
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  EXPECT_EQ(DecodeRecording(output), kText);
+}
+
+TEST_F(WavLineTest, AnExistingOutputIsKeptAndTheRecordingTakesAFreeName) {
+  const std::string output = folder_.File("out.wav");
+  std::ofstream(output) << "an earlier recording";
+  std::ofstream(folder_.File("out-1.wav")) << "and another";
+  auto line = WavLine("wav:," + output);
+  Micros now = 0;
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  Transmit(*line, now, kText);
+  line->Close();
+  std::ifstream kept(output);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier recording");
+  EXPECT_EQ(DecodeRecording(folder_.File("out-2.wav")), kText);
+}
+
+TEST_F(WavLineTest, AnOutputThatIsTheInputIsRefused) {
+  const std::string input = folder_.File("rec.wav");
+  const std::vector<float> signal = MakeSignal(SignalShape{}, kText);
+  WriteWav(input, signal, 8000);
+  const auto size = std::filesystem::file_size(input);
+  for (const std::string& wiring :
+       {"wav:" + input + "," + input, "wav:" + input + "," + folder_.File("./rec.wav")}) {
+    auto line = WavLine(wiring);
+    EXPECT_FALSE(line->Usable()) << wiring;
+    EXPECT_FALSE(line->Open(kBaudot, {}));
+    EXPECT_NE(line->Problem().find("is the recording received"), std::string::npos)
+        << line->Problem();
+  }
+  EXPECT_EQ(std::filesystem::file_size(input), size);
 }
 
 struct AbsentCase {

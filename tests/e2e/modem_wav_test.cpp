@@ -11,6 +11,7 @@
 
 #include "audio/wav_file.h"
 #include "baudot_codes.h"
+#include "modem/afsk_demodulator.h"
 #include "modem/afsk_modulator.h"
 #include "modem/character_frame.h"
 #include "pty_session.h"
@@ -101,6 +102,65 @@ TEST(ModemWavTest, TypedTextSentWithF10IsRecordedAsAfskThatMinimodemDecodes) {
   const auto decoded = MinimodemDecodes(out);
   if (!decoded) GTEST_SKIP() << "minimodem is not installed";
   EXPECT_NE(decoded->find("RYRY DE QZ7XT"), std::string::npos) << *decoded;
+}
+
+// The text our own demodulator reads from a recording at 45 baud: letters and figures as sent,
+// line ends left out.
+std::string OurDecoding(const std::filesystem::path& wav) {
+  WavReader reader;
+  std::string problem;
+  if (!reader.Open(wav.string(), &problem)) return "(" + problem + ")";
+  AfskDemodulator demodulator({.SampleRate = reader.SampleRate(),
+                               .Tones = {2125.0, 2295.0},
+                               .Frame = CharacterFrame{45.0, 5, FrameParity::None, 3}});
+  std::vector<float> block(4096);
+  while (const std::size_t got = reader.Read(block)) demodulator.Feed(std::span(block).first(got));
+  demodulator.Feed(std::vector<float>(kSampleRate, 0.0F));
+  std::string text;
+  std::uint8_t shift = baudot::kLtrs;
+  for (const std::uint8_t code : demodulator.TakeBytes()) {
+    if (code == baudot::kLtrs || code == baudot::kFigs) shift = code;
+    const auto c = baudot::Character(shift, code);
+    if (c && *c >= U' ' && *c < 0x80) text += static_cast<char>(*c);
+  }
+  return text;
+}
+
+// Types the text, sends it with F10 and unkeys once the on-line window shows it.
+void SendWithF10(PtySession& s, std::string_view typed, std::string_view shown) {
+  s.Send(typed);
+  s.Send(keys::kEnter);
+  s.Send(keys::F(10));
+  ASSERT_TRUE(s.WaitForText(17, shown, std::chrono::seconds(10))) << s.Dump();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor().row == 18; }, std::chrono::seconds(5)))
+      << s.Dump();
+  s.Send(keys::F(10));
+  ASSERT_TRUE(s.WaitForText(21, "              ", std::chrono::seconds(5))) << s.Dump();
+}
+
+TEST(ModemWavTest, ARecordingOfWhatIsSentSurvivesReopeningsAndIsWholeWhileTheProgramRuns) {
+  TempDir dir;
+  const std::filesystem::path out = dir.Path() / "out.wav";
+  dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\n[comport]\r\nport=1\r\ncom1=wav:," + out.string() +
+               "\r\n");
+  PtySession s(StentorOptions(dir.Path()));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor() == Position{21, 2}; })) << s.Dump();
+  SendWithF10(s, "ryry", "RYRY");
+  // A new speed and the ASCII switch there and back reopen the port.
+  s.Send(keys::F(1, keys::kCtrl));
+  s.Send(keys::F(4));
+  ASSERT_TRUE(s.WaitForText(1, "BAUDO")) << s.Dump();
+  s.Send(keys::F(4));
+  ASSERT_TRUE(s.WaitForText(1, "ASCII")) << s.Dump();
+  EXPECT_NE(OurDecoding(out).find("RYRY"), std::string::npos)
+      << "whole while the program runs: " << OurDecoding(out);
+  SendWithF10(s, "de qz7xt", "DE QZ7XT");
+  s.Send(keys::Alt('x'));
+  ASSERT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  const std::string decoded = OurDecoding(out);
+  EXPECT_NE(decoded.find("RYRY"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("DE QZ7XT"), std::string::npos) << decoded;
+  EXPECT_LT(decoded.find("RYRY"), decoded.find("DE QZ7XT")) << decoded;
 }
 
 }  // namespace
