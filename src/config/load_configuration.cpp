@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "config/ini_file.h"
+#include "config/switch_word.h"
 
 namespace stentor {
 namespace {
@@ -70,6 +71,8 @@ Station LoadConfiguration(Console& console, Dos& dos, const ConfigurationFile& f
       [&ini](std::string_view key) { return ini.ReadString("log", CountedString(key)).Str(); });
   const std::int32_t port = ini.ReadInteger("comport", "port", kDefaultPort);
   station.PortNumber = static_cast<std::int16_t>(static_cast<std::uint16_t>(port & 0xFFFF));
+  // A word that is no switch leaves it off, as the receive decoding is without the key.
+  ParseSwitchWord(ini.ReadString("rtty", "unshift").View(), &station.UnshiftOnSpace);
   return station;
 }
 

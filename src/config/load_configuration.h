@@ -14,8 +14,9 @@ namespace stentor {
 inline constexpr std::string_view kConfigurationFileName = "stentor.INI";
 
 // Start-up's configuration step: reads "stentor.INI" into the macro texts, the station data,
-// PortNumber and the [log] settings. Without the file it writes "Unable to Open the INI File" and a line end to
-// the console and ends the program with exit code 0; it returns only when the file was read.
+// PortNumber, the [log] settings and [rtty] unshift. Without the file it writes "Unable to Open
+// the INI File" and a line end to the console and ends the program with exit code 0; it returns
+// only when the file was read.
 Station LoadConfiguration(Console& console, Dos& dos);
 // The same from a file read before: its read error, if it ended in one, ends the program here.
 Station LoadConfiguration(Console& console, Dos& dos, const ConfigurationFile& file);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "config/switch_word.h"
+
 namespace stentor {
 namespace {
 
@@ -40,18 +42,6 @@ bool ParseWhole(std::string_view text, int* value) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, *value);
   return result.ec == std::errc() && result.ptr == end;
-}
-
-bool ParseSwitch(std::string_view text, bool* value) {
-  const std::string word = Lower(std::string(text));
-  for (const char* on : {"on", "yes", "true", "1"}) {
-    if (word == on) *value = true;
-  }
-  for (const char* off : {"off", "no", "false", "0"}) {
-    if (word == off) *value = false;
-  }
-  return word == "on" || word == "yes" || word == "true" || word == "1" || word == "off" ||
-         word == "no" || word == "false" || word == "0";
 }
 
 // "A:B:C" split at the colons, at most `parts` pieces (the last keeps any further colons).
@@ -149,7 +139,7 @@ ModemSettings ParseModemSettings(const std::function<std::string(std::string_vie
   number("txlevel", &percent, 0.0, 100.0, " (percent of full scale)");
   settings.TxLevel = percent / 100.0;
   const std::string reverse = Trimmed(lookup("reverse"));
-  if (!reverse.empty() && !ParseSwitch(reverse, &settings.Reverse)) {
+  if (!reverse.empty() && !ParseSwitchWord(reverse, &settings.Reverse)) {
     fail("reverse", reverse, "not on or off");
   }
   if (settings.Problem.empty() && settings.Mark + settings.Shift > kHighestTone) {

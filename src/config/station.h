@@ -10,7 +10,8 @@ namespace stentor {
 
 // The station as the configuration describes it, read once at start-up and read-only after:
 // the macro texts by the digit of their key (entry 0 is text0), the calls and station data,
-// PortNumber (1 to 4 name a port) and the log of contacts.
+// PortNumber (1 to 4 name a port), the log of contacts, and whether a received space returns
+// to letters.
 struct Station {
   std::array<CountedString, 10> MacroTexts;
   CountedString DxCall;
@@ -25,7 +26,8 @@ struct Station {
   CountedString My2dant;
   CountedString My3dant;
   std::int16_t PortNumber = 0;
-  ContactLogSettings Log;  // the [log] section
+  ContactLogSettings Log;       // the [log] section
+  bool UnshiftOnSpace = false;  // [rtty] unshift
 };
 
 }  // namespace stentor

@@ -69,6 +69,9 @@ void KeyCommands::RunCommand(std::uint8_t scanCode) {
     case scan::kF10:
       TogglePtt();
       return;
+    case scan::kAltU:
+      ToggleUnshift();
+      return;
     case scan::kDel:
       ClearTransmit();
       return;
@@ -100,6 +103,16 @@ void KeyCommands::TogglePtt() {
     ClearTransmit();
   }
   serial_.SetPtt(transmitter_.TxState().PttOn);
+}
+
+void ShowUnshift(Console& console, bool on) {
+  PokeField(console, on ? "USOS" : "", 1, status_cells::kUnshiftColumn, status_cells::kUnshiftLast,
+            kRow1Attr);
+}
+
+void KeyCommands::ToggleUnshift() {
+  receiver_.UnshiftOnSpace = !receiver_.UnshiftOnSpace;
+  ShowUnshift(console_, receiver_.UnshiftOnSpace);
 }
 
 void KeyCommands::ToggleRus() {

@@ -28,6 +28,7 @@ inline constexpr std::uint8_t kCtrlF6 = 0x63;
 inline constexpr std::uint8_t kAltF1 = 0x68;
 inline constexpr std::uint8_t kAltF5 = 0x6C;
 inline constexpr std::uint8_t kAltX = 0x2D;
+inline constexpr std::uint8_t kAltU = 0x16;
 }  // namespace scan
 
 // The serial line's framing as the driver's table indexes give it.
@@ -46,6 +47,9 @@ struct KeyCommandHooks {
   std::function<void()> LogContact;                 // F5
   std::function<ExchangeValues()> Exchange;         // @RST, @NR, @UTC for the macros
 };
+
+// Row 1's mark that a received space returns to letters: "USOS" while it does, blank while not.
+void ShowUnshift(Console& console, bool on);
 
 // Every key but Alt-X: typed text to the transmit path, extended keys to the command table.
 class KeyCommands {
@@ -68,6 +72,8 @@ class KeyCommands {
   void TogglePtt();
   void ToggleRus();
   void ToggleAscii();
+  // Alt-U: a received space returns to letters, or no longer does.
+  void ToggleUnshift();
   void SetSpeed(std::uint8_t portIndex, int speed);
   // The speed in baud that BaudIndex stands for.
   int Speed() const;

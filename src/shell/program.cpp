@@ -19,10 +19,9 @@ Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* conf
       contacts_(state_, layout_.Windows(), console_, std::move(frequency)),
       keys_(
           {state_, layout_.Windows(), receiver_, console_, pc.DosServices(), serial_, transmitter_},
-          KeyCommandHooks{[this] { log_.ToggleLog(); },
-                          [this](int speed) { return PortField(speed); },
-                          [this] { contacts_.LogContact(); },
-                          [this] { return contacts_.Exchange(); }}) {
+          KeyCommandHooks{
+              [this] { log_.ToggleLog(); }, [this](int speed) { return PortField(speed); },
+              [this] { contacts_.LogContact(); }, [this] { return contacts_.Exchange(); }}) {
   serial_.SerialInit();
   log_.InstallExitHook();
 }
@@ -52,12 +51,15 @@ void Program::StartUp() {
   transmitter_.TxState().PttOn = false;
   receiver_.RusEnabled = false;
   receiver_.AsciiMode = false;
+  receiver_.RxLetters = kLtrs;
+  receiver_.UnshiftOnSpace = state_.Config.UnshiftOnSpace;
   portUsed_ = true;
   serial_.SerialOpen(serial_.SelectPortIndex(state_.Config.PortNumber), 0, kBaudotFraming.parity,
                      kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial_.SetPtt(false);
   layout_.BuildScreen(PortField(45));
   contacts_.Start();
+  ShowUnshift(console_, receiver_.UnshiftOnSpace);
   console_.MouseStart();
   console_.MousePointerOn();
 }

@@ -22,15 +22,17 @@ std::string TwoDigits(std::string_view text);
 
 // Cells of the status rows that the program's commands write.
 namespace status_cells {
-inline constexpr int kDxCallColumn = 13;     // row 2
-inline constexpr int kDxCallLast = 33;       // the clock begins at column 34
-inline constexpr int kClockColumn = 34;      // row 2
-inline constexpr int kUtcMarkColumn = 42;    // row 2, "z" after a clock in UTC
-inline constexpr int kPortColumn = 45;       // row 2
-inline constexpr int kPortLast = 61;         // "my call" begins at column 62
-inline constexpr int kMyCallColumn = 70;     // row 2
-inline constexpr int kCpsColumn = 10;        // row 1
-inline constexpr int kCpsLast = 18;          // "CPS:" and up to five digits
+inline constexpr int kDxCallColumn = 13;   // row 2
+inline constexpr int kDxCallLast = 33;     // the clock begins at column 34
+inline constexpr int kClockColumn = 34;    // row 2
+inline constexpr int kUtcMarkColumn = 42;  // row 2, "z" after a clock in UTC
+inline constexpr int kPortColumn = 45;     // row 2
+inline constexpr int kPortLast = 61;       // "my call" begins at column 62
+inline constexpr int kMyCallColumn = 70;   // row 2
+inline constexpr int kCpsColumn = 10;      // row 1
+inline constexpr int kCpsLast = 18;        // "CPS:" and up to five digits
+inline constexpr int kUnshiftColumn = 23;  // row 1, "USOS" while a space returns to letters
+inline constexpr int kUnshiftLast = 26;
 inline constexpr int kAsciiWordColumn = 41;  // row 1, the word after "F4-"
 inline constexpr int kLogLabelColumn = 53;   // row 1, the word after "F9-"
 inline constexpr int kExitMarkColumn = 78;   // row 1, the X of "eXit"

@@ -6,6 +6,7 @@ namespace stentor {
 namespace {
 
 constexpr std::uint8_t kLargestCode = 31;
+constexpr std::uint8_t kSpaceCode = 4;
 
 }  // namespace
 
@@ -13,9 +14,12 @@ std::uint8_t BaudotReceiver::BaudotDecode(std::uint8_t code) {
   if (code > kLargestCode) return 0;
   if (IsShiftCode(code)) {
     if (code != kRus || RusEnabled) RxShift = code;
+    if (RxShift != kFigs) RxLetters = RxShift;
     return 0;
   }
-  return TableEntry(TableForShift(RxShift), code);
+  const std::uint8_t character = TableEntry(TableForShift(RxShift), code);
+  if (code == kSpaceCode && UnshiftOnSpace && RxShift == kFigs) RxShift = RxLetters;
+  return character;
 }
 
 std::uint8_t BaudotReceiver::Decode(std::uint8_t byte) {

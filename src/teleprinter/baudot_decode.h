@@ -7,11 +7,17 @@
 namespace stentor {
 
 // The receive side of the teleprinter: the shift that received Baudot is in, whether the RUS
-// shift is obeyed, and whether the line carries ASCII instead of Baudot.
+// shift is obeyed, whether the line carries ASCII instead of Baudot, and whether a space
+// returns to letters.
 struct BaudotReceiver {
   std::uint8_t RxShift = kLtrs;
   bool RusEnabled = false;
   bool AsciiMode = false;
+  // Many transmitters take a space to put the receiver back to letters and send no LTRS
+  // after it: while on, a space received in FIGS returns RxShift to the letters shift last
+  // received (LTRS, or RUS while that is obeyed).
+  bool UnshiftOnSpace = false;
+  std::uint8_t RxLetters = kLtrs;
 
   // Decodes a received Baudot code under RxShift: a shift code (LTRS, FIGS, and RUS while
   // RusEnabled is on) changes RxShift and gives 0; a RUS code while RusEnabled is off is

@@ -139,5 +139,20 @@ TEST_F(LoadConfigurationTest, PortNumberIsTheLow16BitsOfTheRoundedValue) {
   }
 }
 
+TEST_F(LoadConfigurationTest, UnshiftOnSpaceIsOffUnlessTheRttySectionSwitchesItOn) {
+  const std::pair<const char*, bool> cases[] = {{"", false},
+                                                {"[rtty]\r\nunshift=on", true},
+                                                {"[RTTY]\r\nUnshift= Yes ", true},
+                                                {"[rtty]\r\nunshift=1", true},
+                                                {"[rtty]\r\nunshift=off", false},
+                                                {"[rtty]\r\nunshift=maybe", false},
+                                                {"[modem]\r\nunshift=on", false}};
+  for (const auto& [text, on] : cases) {
+    SCOPED_TRACE(text);
+    dir_.Write("stentor.INI", std::string(text) + "\r\n");
+    EXPECT_EQ(LoadConfiguration(console_, pc_.DosServices()).UnshiftOnSpace, on);
+  }
+}
+
 }  // namespace
 }  // namespace stentor

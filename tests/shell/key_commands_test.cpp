@@ -182,6 +182,35 @@ TEST_F(KeyCommandsTest, F3TogglesTheCyrillicShiftOnly) {
   EXPECT_FALSE(program_->Receiver().RusEnabled);
 }
 
+TEST_F(KeyCommandsTest, AltUTogglesUnshiftOnSpaceAndRowOneShowsIt) {
+  Start();
+  EXPECT_FALSE(program_->Receiver().UnshiftOnSpace) << "off unless [rtty] says so";
+  const std::string before = Row(1, 1, 80);
+  EXPECT_EQ(Row(1, 23, 4), "    ");
+  Extended(scan::kAltU);
+  RunKeys();
+  EXPECT_TRUE(program_->Receiver().UnshiftOnSpace);
+  EXPECT_EQ(Row(1, 23, 4), "USOS");
+  std::string shown = Row(1, 1, 80);
+  shown.replace(22, 4, "    ");
+  EXPECT_EQ(shown, before) << "no other label moves";
+  Extended(scan::kAltU);
+  RunKeys();
+  EXPECT_FALSE(program_->Receiver().UnshiftOnSpace);
+  EXPECT_EQ(Row(1, 1, 80), before);
+}
+
+class UnshiftFromTheFileTest : public ProgramTest {
+ protected:
+  UnshiftFromTheFileTest() : ProgramTest(std::string(kTestIni) + "[rtty]\r\nunshift=on\r\n") {}
+};
+
+TEST_F(UnshiftFromTheFileTest, TheRttySectionSwitchesItOnAtStartUp) {
+  Start();
+  EXPECT_TRUE(program_->Receiver().UnshiftOnSpace);
+  EXPECT_EQ(Row(1, 23, 4), "USOS");
+}
+
 struct CallEntryCase {
   const char* name;
   std::uint8_t fKey;

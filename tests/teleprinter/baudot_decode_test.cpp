@@ -53,6 +53,44 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ByteAboveCodeRange", true, {32, 0x7F, 0xFF, 1}, "E", kLtrs}),
     [](const testing::TestParamInfo<DecodeCase>& param) { return param.param.name; });
 
+struct UnshiftCase {
+  const char* name;
+  bool rusEnabled;
+  Bytes codes;
+  std::string withUnshift;     // shown with UnshiftOnSpace on
+  std::string withoutUnshift;  // and off, as the decoding is without the key
+};
+
+class BaudotUnshiftOnSpace : public testing::TestWithParam<UnshiftCase> {};
+
+TEST_P(BaudotUnshiftOnSpace, ASpaceInFiguresReturnsToTheLastLetters) {
+  const UnshiftCase& c = GetParam();
+  for (const bool on : {true, false}) {
+    BaudotReceiver state;
+    state.RusEnabled = c.rusEnabled;
+    state.UnshiftOnSpace = on;
+    EXPECT_EQ(DecodeAll(state, c.codes), on ? c.withUnshift : c.withoutUnshift) << on;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, BaudotUnshiftOnSpace,
+    testing::Values(
+        // "599 TU" sent by a transmitter that sends no LTRS after the space.
+        UnshiftCase{"LettersAfterASpace", false, {27, 16, 24, 24, 4, 16, 7}, "599 TU", "599 57"},
+        // Figures after a space need their FIGS again, which an unshifting sender gives.
+        UnshiftCase{"FiguresAgainAfterFigs", false, {27, 16, 4, 27, 24}, "5 9", "5 9"},
+        UnshiftCase{"ASpaceInLettersChangesNothing", false, {31, 20, 4, 1}, "H E", "H E"},
+        UnshiftCase{"BackToCyrillic",
+                    true,
+                    {0, 9, 27, 1, 4, 9},
+                    "\x84"
+                    "3 \x84",
+                    "\x84"
+                    "3 \xFF"},
+        UnshiftCase{"CrAndLfKeepFigures", false, {27, 16, 8, 2, 16}, "5\r\n5", "5\r\n5"}),
+    [](const testing::TestParamInfo<UnshiftCase>& param) { return param.param.name; });
+
 TEST(BaudotDecode, CyrillicShiftOutlivesRusEnabled) {
   BaudotReceiver state;
   state.RusEnabled = true;

@@ -75,6 +75,31 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"SmallCyrillicSendsNothing", kLtrs, "\xA0", {}, kLtrs, "\xA0"}),
     [](const testing::TestParamInfo<SendCase>& param) { return param.param.name; });
 
+class TransmitForEitherReceiver : public TransmitterTest,
+                                  public testing::WithParamInterface<const char*> {};
+
+TEST_P(TransmitForEitherReceiver, ReadsTheSameWhetherASpaceUnshiftsOrNot) {
+  // Figures after a space go out after FIGS again, so what is sent prints right on a
+  // receiver that returns to letters at a space and on one that does not.
+  const std::string typed = GetParam();
+  tx_.TxState().TxShift = kLtrs;
+  Type(typed);
+  PaceAll();
+  for (const bool unshift : {false, true}) {
+    BaudotReceiver receiver;
+    receiver.UnshiftOnSpace = unshift;
+    std::string shown;
+    for (const std::uint8_t code : rig_.uart.Sent()) {
+      if (const std::uint8_t c = receiver.BaudotDecode(code); c != 0) shown += static_cast<char>(c);
+    }
+    EXPECT_EQ(shown, typed) << "unshift " << unshift;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TransmitForEitherReceiver,
+                         testing::Values("UR 599 599 73", "NR 014 014", "QRV 14083 KHZ",
+                                         "5 9 ? / 73 DE QZ7XT", "12 C, 3 EL AT 12 M"));
+
 TEST_F(TransmitterTest, EnterStartsANewLineInBothWindows) {
   tx_.TxState().TxShift = kLtrs;
   Type("AB\rC");
