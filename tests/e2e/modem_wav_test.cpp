@@ -65,6 +65,34 @@ TEST(ModemWavTest, ARecordedSignalIsDecodedIntoTheReceiveWindowWithColours) {
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
 }
 
+// A recording of the text as minimodem's RTTY transmitter sends it (45.45 baud, no LTRS after
+// a space); false when minimodem is not installed.
+bool MinimodemSends(const std::filesystem::path& wav, const std::string& text) {
+  if (std::system("command -v minimodem >/dev/null 2>&1") != 0) return false;
+  const std::string command =
+      "minimodem --tx rtty -M 2125 -S 2295 -R 8000 -f '" + wav.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "w");
+  if (pipe == nullptr) return false;
+  std::fwrite(text.data(), 1, text.size(), pipe);
+  return ::pclose(pipe) == 0;
+}
+
+TEST(ModemWavTest, MinimodemsTransmissionWithFiguresAfterSpacesShowsExactly) {
+  TempDir dir;
+  const std::filesystem::path in = dir.Path() / "minimodem.wav";
+  if (!MinimodemSends(in, "QZ7XT DE QZ1ABC UR 599 599 NR 014 TU\n")) {
+    GTEST_SKIP() << "minimodem is not installed";
+  }
+  dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\n[comport]\r\nport=1\r\ncom1=wav:" + in.string() +
+               "\r\n[rtty]\r\nunshift=on\r\n");
+  PtySession s(StentorOptions(dir.Path()));
+  ASSERT_TRUE(s.WaitForText(1, "USOS")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText(4, "QZ7XT DE QZ1ABC UR 599 599 NR 014 TU", std::chrono::seconds(20)))
+      << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
 // What minimodem, an independent RTTY modem, decodes from a recording; nothing when it is not
 // installed.
 std::optional<std::string> MinimodemDecodes(const std::filesystem::path& wav) {
