@@ -49,7 +49,8 @@ TEST_F(ProgramScreenTest, StatusRowsAndWindowsAsLaidOut) {
   ASSERT_TRUE(Up(s)) << s.Dump();
   EXPECT_TRUE(s.AltScreen());
   EXPECT_EQ(s.Text(1, 1, 7), ">>   <<");
-  EXPECT_EQ(s.Text(1, 20, 61), "          F3-RUS  F4-ASCII    F9-LogOn  F10-PTT    Alt-X eXit");
+  // The example configuration turns unshift on space on: USOS stands between the labels.
+  EXPECT_EQ(s.Text(1, 20, 61), "   USOS   F3-RUS  F4-ASCII    F9-LogOn  F10-PTT    Alt-X eXit");
   EXPECT_EQ(s.Text(2, 3, 8), "to Radio");
   EXPECT_EQ(s.Text(2, 45, 13), "COM1: 45 BAUD");
   EXPECT_EQ(s.Text(2, 62, 7), "my call");
