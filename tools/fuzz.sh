@@ -16,7 +16,7 @@ sources=(tests/fuzz/ini_fuzz.cpp
          src/config/ini_file.cpp src/config/ini_lines.cpp src/config/real_number.cpp
          src/config/text_functions.cpp src/config/com_wiring_reader.cpp
          src/platform/dos.cpp src/platform/dos_text_file.cpp src/platform/counted_string.cpp
-         src/config/modem_settings_reader.cpp src/config/ini_text.cpp
+         src/config/modem_settings_reader.cpp src/config/switch_word.cpp src/config/ini_text.cpp
          src/platform/terminal/cp866.cpp src/platform/terminal/utf8.cpp)
 
 if ! command -v "$cxx" >/dev/null 2>&1; then
