@@ -30,6 +30,9 @@ constexpr int kCom1Irq = 4;
 class ReceivingUart final : public PortDevice {
  public:
   explicit ReceivingUart(Pc& pc) : pc_(pc) { pc.MapPorts(kCom1, 8, *this); }
+  ~ReceivingUart() override { pc_.UnmapPorts(*this); }
+  ReceivingUart(const ReceivingUart&) = delete;
+  ReceivingUart& operator=(const ReceivingUart&) = delete;
   std::uint8_t ReadPort(std::uint16_t offset) override {
     if (offset == 0) {
       pc_.SetIrqLine(kCom1Irq, false);

@@ -30,22 +30,23 @@ bool ValidIndex(int index) {
 
 }  // namespace
 
-std::shared_ptr<ComPorts> ComPorts::Wire(Pc& pc, const ComWiring& wiring,
+std::unique_ptr<ComPorts> ComPorts::Wire(Pc& pc, const ComWiring& wiring,
                                          const LineMaker& makeOther) {
-  std::shared_ptr<ComPorts> ports(new ComPorts());
+  std::unique_ptr<ComPorts> ports(new ComPorts());
   for (int i = 0; i < kCount; ++i) {
     const auto slot = static_cast<std::size_t>(i);
     const Card& card = kCards[slot];
-    ports->uarts_[slot] =
+    auto owned =
         std::make_unique<Uart8250>(pc, card.Irq, MakeLine(wiring.Lines[slot], makeOther, i));
-    Uart8250& uart = *ports->uarts_[slot];
+    Uart8250& uart = *owned;
+    ports->uarts_[slot] = owned.get();
+    pc.Own(std::move(owned));
     const bool usable = uart.AttachedLine().Usable();
     pc.SetBiosWord(static_cast<std::uint16_t>(Pc::kBiosComTable + 2 * i), usable ? card.Base : 0);
     if (!usable) continue;
     pc.MapPorts(card.Base, Uart8250::kPortCount, uart);
     pc.AddDevice(uart);
   }
-  pc.AdoptDevice(ports);
   return ports;
 }
 

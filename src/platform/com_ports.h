@@ -28,10 +28,10 @@ class ComPorts {
   static constexpr std::array<Card, kCount> kCards{
       {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 
-  // Builds the cards on the PC and fills the BIOS COM table. The PC keeps the ports alive
-  // (AdoptDevice) for as long as itself; the pointer returned is for reading their notes.
-  // makeOther, when given, is asked first for each wiring other than the loopback plug.
-  static std::shared_ptr<ComPorts> Wire(Pc& pc, const ComWiring& wiring,
+  // Builds the cards on the PC and fills the BIOS COM table. The PC owns the UARTs; what is
+  // returned reads their notes and must not outlive the PC. makeOther, when given, is asked
+  // first for each wiring other than the loopback plug.
+  static std::unique_ptr<ComPorts> Wire(Pc& pc, const ComWiring& wiring,
                                         const LineMaker& makeOther = {});
 
   // For the status row, after the port's name: "" when the port is fine.
@@ -44,7 +44,7 @@ class ComPorts {
  private:
   ComPorts() = default;
 
-  std::array<std::unique_ptr<Uart8250>, kCount> uarts_;
+  std::array<Uart8250*, kCount> uarts_{};  // owned by the PC
 };
 
 }  // namespace stentor

@@ -22,6 +22,14 @@ void Pc::RemoveDevice(Device& device) {
   std::erase(devices_, &device);
 }
 
+void Pc::UnmapPorts(PortDevice& device) {
+  std::erase_if(ports_, [&device](const PortRange& r) { return r.device == &device; });
+}
+
+void Pc::RemoveScreenHost(ScreenHost& host) {
+  if (screen_ == &host) screen_ = &defaultScreen_;
+}
+
 void Pc::MapPorts(std::uint16_t base, std::uint16_t count, PortDevice& device) {
   std::erase_if(ports_, [base](const PortRange& r) { return r.base == base; });
   ports_.push_back({base, count, &device});

@@ -37,13 +37,18 @@ class Pc {
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
-  // Wiring, done by main or a test before the program runs.
+  // Wiring, done by main or a test before the program runs. Whatever registers itself here
+  // takes itself off again in its destructor.
   void AddDevice(Device& device);
   void RemoveDevice(Device& device);
-  // A device that the PC keeps alive for as long as itself.
-  void AdoptDevice(std::shared_ptr<void> owner) { owned_.push_back(std::move(owner)); }
+  // Takes a device for good: the PC owns it and destroys it with itself, first of all its
+  // parts.
+  void Own(std::unique_ptr<Device> device) { owned_.push_back(std::move(device)); }
   void MapPorts(std::uint16_t base, std::uint16_t count, PortDevice& device);
+  void UnmapPorts(PortDevice& device);
   void SetScreenHost(ScreenHost& host) { screen_ = &host; }
+  // The host goes away: the screen falls back to the PC's own record of plain output.
+  void RemoveScreenHost(ScreenHost& host);
 
   // I/O ports. An address with no device reads 0xFF and ignores writes.
   std::uint8_t In(std::uint16_t port);
@@ -127,7 +132,7 @@ class Pc {
   std::array<std::uint8_t, 256> biosData_{};
   std::vector<Device*> devices_;
   std::vector<PortRange> ports_;
-  std::vector<std::shared_ptr<void>> owned_;
+  std::vector<std::unique_ptr<Device>> owned_;  // last: destroyed while the rest is there
   bool interruptsEnabled_ = true;
   bool catchingUp_ = false;
   bool inInterrupt_ = false;

@@ -11,6 +11,8 @@ Uart8250::Uart8250(Pc& pc, int irq, std::unique_ptr<Line> line)
 
 Uart8250::~Uart8250() {
   line_->Close();
+  pc_.UnmapPorts(*this);
+  pc_.RemoveDevice(*this);
 }
 
 LineSettings Uart8250::Settings() const {

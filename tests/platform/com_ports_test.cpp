@@ -21,7 +21,7 @@ class ComPortsTest : public ::testing::Test {
  protected:
   ComPortsTest() : pc_(clock_, std::filesystem::temp_directory_path()) {}
 
-  std::shared_ptr<ComPorts> Wire(std::array<std::string, 4> lines) {
+  std::unique_ptr<ComPorts> Wire(std::array<std::string, 4> lines) {
     ComWiring wiring;
     wiring.Lines = std::move(lines);
     return ComPorts::Wire(pc_, wiring);
@@ -148,7 +148,7 @@ class ComPortOnPty : public ComPortsTest {
   }
 
   PtyPair pty_;
-  std::shared_ptr<ComPorts> ports_;
+  std::unique_ptr<ComPorts> ports_;
 };
 
 TEST_F(ComPortOnPty, BytesSentArriveOnTheFarEnd) {

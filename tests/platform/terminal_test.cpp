@@ -82,6 +82,14 @@ class TerminalTest : public ::testing::Test {
   std::unique_ptr<Terminal> terminal_;
 };
 
+TEST_F(TerminalTest, ATerminalThatGoesLeavesThePcItsOwnScreen) {
+  OpenTerminal();
+  EXPECT_EQ(&pc_.Screen(), static_cast<ScreenHost*>(terminal_.get()));
+  terminal_.reset();
+  EXPECT_NE(dynamic_cast<RecordingScreenHost*>(&pc_.Screen()), nullptr);
+  pc_.Screen().WritePlain("after the terminal\r\n");  // no dangling host
+}
+
 TEST_F(TerminalTest, RefusesWhatIsNotATerminalOrAnUnknownType) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);

@@ -226,6 +226,14 @@ TEST_F(UartRegisters, TransmitterEmptyInterruptReturnsWhenTheHoldingRegisterEmpt
   EXPECT_EQ(Read(Reg::InterruptId), Iir::kHoldingEmpty);
 }
 
+TEST_F(UartRegisters, AUartThatGoesTakesItselfOffThePc) {
+  OpenLikeDriver(kDivisor45, kAscii);
+  uart_.reset();
+  line_ = nullptr;
+  EXPECT_EQ(pc_.In(kBase + 5), 0xFF) << "its ports are no longer mapped";
+  pc_.CatchUp();  // and it is no longer caught up
+}
+
 TEST_F(UartRegisters, ScratchOffsetAndReadOnlyRegisters) {
   EXPECT_EQ(uart_->ReadPort(7), 0xFF);  // the 8250 has no scratch register
   uart_->WritePort(7, 0x55);

@@ -50,6 +50,9 @@ class RecordingUart final : public PortDevice {
   RecordingUart(Pc& pc, std::uint16_t base, int irq) : pc_(pc), irq_(irq) {
     pc.MapPorts(base, 8, *this);
   }
+  ~RecordingUart() override { pc_.UnmapPorts(*this); }
+  RecordingUart(const RecordingUart&) = delete;
+  RecordingUart& operator=(const RecordingUart&) = delete;
 
   std::uint8_t ReadPort(std::uint16_t offset) override {
     const std::uint8_t value = Answer(offset);

@@ -23,6 +23,9 @@ class FakeLineUart final : public PortDevice {
   static constexpr int kIrq = 4;
 
   explicit FakeLineUart(Pc& pc) : pc_(pc) { pc.MapPorts(kBase, 8, *this); }
+  ~FakeLineUart() override { pc_.UnmapPorts(*this); }
+  FakeLineUart(const FakeLineUart&) = delete;
+  FakeLineUart& operator=(const FakeLineUart&) = delete;
 
   std::uint8_t ReadPort(std::uint16_t offset) override {
     switch (offset) {

@@ -146,6 +146,7 @@ void Terminal::OpenWaiting() {
 Terminal::~Terminal() {
   Restore();
   pc_.RemoveDevice(*this);
+  pc_.RemoveScreenHost(*this);
   for (const int fd : {waitFd_, wakeRead_, wakeWrite_}) {
     if (fd >= 0) close(fd);
   }
