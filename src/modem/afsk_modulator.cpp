@@ -8,11 +8,6 @@ namespace stentor {
 AfskModulator::AfskModulator(double sampleRate, AfskTones tones, double level)
     : sampleRate_(sampleRate), tones_(tones), level_(level) {}
 
-void AfskModulator::Clear() {
-  queue_.clear();
-  bitTime_ = 0.0;
-}
-
 double AfskModulator::NextFrequency(bool keyed) {
   if (queue_.empty()) return keyed ? tones_.Mark : 0.0;
   const bool mark = FrameBitIsMark(frame_, queue_.front(), static_cast<int>(bitTime_));

@@ -23,7 +23,6 @@ class AfskModulator {
   void Queue(std::uint8_t byte) { queue_.push_back(byte); }
   // Characters queued, the one on the air included.
   std::size_t Backlog() const { return queue_.size(); }
-  void Clear();
 
   void Generate(std::span<float> out, bool keyed);
 

@@ -37,8 +37,6 @@ class SpectrumWatch {
   double Offset() const { return offset_; }
   // Noise power of one baseband sample; 0 until the first transform.
   double NoisePerSample() const { return noisePerSample_; }
-  // Power in the tone lobes over the noise floor's share of it: about 1 for noise alone.
-  double SignalRatio() const { return signalRatio_; }
   bool SignalPresent() const { return present_; }
 
  private:
@@ -76,7 +74,7 @@ class SpectrumWatch {
   double offset_ = 0.0;
   double noisePerSample_ = 0.0;
   double floor_ = 0.0;
-  double signalRatio_ = 0.0;
+  double signalRatio_ = 0.0;  // tone-lobe power over the noise floor's share: ~1 for noise
   bool present_ = false;
   int fading_ = 0;  // transforms running that found too little signal
   int rising_ = 0;  // transforms running that found enough, with the tones where they were

@@ -174,8 +174,10 @@ TEST(SystemClockTest, ReadingsAreInRange) {
 
 TEST(SystemClockTest, WaitForAPassedDeadlineReturnsAtOnce) {
   SystemClock clock;
-  clock.WaitUntil(clock.Monotonic() - 1, {});
-  SUCCEED();
+  const Micros before = clock.Monotonic();
+  clock.WaitUntil(before - 1, {});
+  // At once: not at the next second, nor after the longest rest of a minute.
+  EXPECT_LT(clock.Monotonic() - before, kMicrosPerSecond / 2);
 }
 
 }  // namespace
