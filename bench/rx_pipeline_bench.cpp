@@ -90,8 +90,14 @@ void BM_ReceiveCharacter(benchmark::State& run) {
   pc.SetBiosWord(Pc::kBiosComTable, kCom1);
   serial.SerialInit();
   serial.SerialOpen(0, 0, 4, 0, 1);
-  console.BuildWindow(windows.RxWindow, 1, 3, 80, 15, true, true, true, 0x1E, 0x17, 0x17,
-                      "RTTY Rx Window");
+  console.BuildWindow(windows.RxWindow, {.outer = {1, 3, 80, 15},
+                                         .frame = true,
+                                         .clear = true,
+                                         .keep = true,
+                                         .textAttr = 0x1E,
+                                         .frameAttr = 0x17,
+                                         .titleAttr = 0x17,
+                                         .title = "RTTY Rx Window"});
   console.PresentWindow(windows.RxWindow);
   ReceivePipeline pipeline{{receiver, windows, status, console, pc.DosServices(), serial, nullptr}};
 

@@ -81,9 +81,22 @@ struct Station {
     serial.SerialInit();
     serial.SerialOpen(0, 0, 4, 0, 1);  // 45 baud, 5 data bits, no parity, 1.5 stop bits
     serial.SetPtt(false);
-    console.BuildWindow(windows.RxWindow, 1, 3, 80, 15, true, true, true, 0x1E, 0x17, 0x17, "");
-    console.BuildWindow(windows.OnlineTxWindow, 1, 16, 80, 19, true, true, true, 0x0C, 0x02, 0x02,
-                        "");
+    console.BuildWindow(windows.RxWindow, {.outer = {1, 3, 80, 15},
+                                           .frame = true,
+                                           .clear = true,
+                                           .keep = true,
+                                           .textAttr = 0x1E,
+                                           .frameAttr = 0x17,
+                                           .titleAttr = 0x17,
+                                           .title = ""});
+    console.BuildWindow(windows.OnlineTxWindow, {.outer = {1, 16, 80, 19},
+                                                 .frame = true,
+                                                 .clear = true,
+                                                 .keep = true,
+                                                 .textAttr = 0x0C,
+                                                 .frameAttr = 0x02,
+                                                 .titleAttr = 0x02,
+                                                 .title = ""});
     console.PresentWindow(windows.RxWindow);
     console.PresentWindow(windows.OnlineTxWindow);
   }

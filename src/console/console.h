@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/window_spec.h"
 #include "platform/counted_string.h"
 #include "platform/pc.h"
 
@@ -64,9 +65,7 @@ class Console {
   std::uint8_t ShiftFlags();
 
   // Windows. Corners are absolute outer corners.
-  void BuildWindow(WindowHandle& handle, int left, int top, int right, int bottom, bool frame,
-                   bool clear, bool keep, std::uint8_t textAttr, std::uint8_t frameAttr,
-                   std::uint8_t titleAttr, std::string_view title);
+  void BuildWindow(WindowHandle& handle, const WindowSpec& spec);
   void PresentWindow(WindowHandle handle);
   void RaiseWindow(WindowHandle handle);
   void FocusWindow(WindowHandle handle);

@@ -6,20 +6,9 @@
 
 #include "console/screen_rect.h"
 #include "console/text_area.h"
+#include "console/window_spec.h"
 
 namespace stentor {
-
-// What a window is built from: its absolute outer corners and how it looks.
-struct WindowSpec {
-  ScreenRect outer;
-  bool frame = false;
-  bool clear = false;
-  bool keep = false;
-  std::uint8_t textAttr = 0x07;
-  std::uint8_t frameAttr = 0x07;
-  std::uint8_t titleAttr = 0x07;
-  std::string_view title;
-};
 
 // A window of the kit: its frame, its own text area with cursor and colour, the screen cells
 // it covers while shown, and its own cells while it is taken off the screen.

@@ -3,14 +3,10 @@
 
 namespace stentor {
 
-void Console::BuildWindow(WindowHandle& handle, int left, int top, int right, int bottom,
-                          bool frame, bool clear, bool keep, std::uint8_t textAttr,
-                          std::uint8_t frameAttr, std::uint8_t titleAttr, std::string_view title) {
+void Console::BuildWindow(WindowHandle& handle, const WindowSpec& spec) {
   // A handle that still holds a window gives it up first, so no window is left on the
   // screen with nothing to drop it by.
   if (impl_->windows.Exists(handle.id)) DropWindow(handle);
-  const WindowSpec spec{
-      {left, top, right, bottom}, frame, clear, keep, textAttr, frameAttr, titleAttr, title};
   handle.id = impl_->windows.Build(spec);
 }
 

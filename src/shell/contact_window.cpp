@@ -59,8 +59,14 @@ bool ContactWindow::Edit(ContactDraft& draft,
                          const std::function<WindowNote(std::string_view call)>& noteFor,
                          const std::optional<WindowNote>& firstNote) {
   if (window_.Empty()) {
-    console_.BuildWindow(window_, kLeft, kTop, kRight, kBottom, true, true, false, kTextAttr,
-                         kFrameAttr, kFrameAttr, kTitle);
+    console_.BuildWindow(window_, {.outer = {kLeft, kTop, kRight, kBottom},
+                                   .frame = true,
+                                   .clear = true,
+                                   .keep = false,
+                                   .textAttr = kTextAttr,
+                                   .frameAttr = kFrameAttr,
+                                   .titleAttr = kFrameAttr,
+                                   .title = kTitle});
     console_.PresentWindow(window_);
     console_.PokeText(kHelp, kHelpRow, kTextColumn, kTextAttr);
   }

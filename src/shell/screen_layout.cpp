@@ -105,8 +105,14 @@ void ScreenLayout::DrawStatusRows(std::string_view portField) {
 
 void ScreenLayout::BuildWindows() {
   for (const WindowLayout& w : kWindows) {
-    console_.BuildWindow(windows_.*w.handle, w.left, w.top, w.right, w.bottom, true, true, true,
-                         w.textAttr, w.frameAttr, w.frameAttr, w.title);
+    console_.BuildWindow(windows_.*w.handle, {.outer = {w.left, w.top, w.right, w.bottom},
+                                              .frame = true,
+                                              .clear = true,
+                                              .keep = true,
+                                              .textAttr = w.textAttr,
+                                              .frameAttr = w.frameAttr,
+                                              .titleAttr = w.frameAttr,
+                                              .title = w.title});
   }
   console_.PresentWindow(windows_.RxWindow);
   console_.PresentWindow(windows_.OnlineTxWindow);

@@ -38,7 +38,14 @@ TEST_F(InputTest, ShiftFlagsAreTheBiosByte) {
 class BreakTest : public InputTest {
  protected:
   BreakTest() {
-    console_.BuildWindow(window_, 1, 20, 80, 24, true, true, true, 0x0F, 0x07, 0x07, "Tx");
+    console_.BuildWindow(window_, {.outer = {1, 20, 80, 24},
+                                   .frame = true,
+                                   .clear = true,
+                                   .keep = true,
+                                   .textAttr = 0x0F,
+                                   .frameAttr = 0x07,
+                                   .titleAttr = 0x07,
+                                   .title = "Tx"});
     console_.PresentWindow(window_);
     console_.ConsolePut("ab");
   }

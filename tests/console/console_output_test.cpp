@@ -181,19 +181,40 @@ TEST(ConsoleFullScreen, EveryDrawingOperationLeavesThePlainScreen) {
       {"PresentWindow",
        [](Console& c, Pc&) {
          WindowHandle w;
-         c.BuildWindow(w, 1, 1, 10, 10, true, true, true, 0x07, 0x07, 0x07, "");
+         c.BuildWindow(w, {.outer = {1, 1, 10, 10},
+                           .frame = true,
+                           .clear = true,
+                           .keep = true,
+                           .textAttr = 0x07,
+                           .frameAttr = 0x07,
+                           .titleAttr = 0x07,
+                           .title = ""});
          c.PresentWindow(w);
        }},
       {"FocusWindow",
        [](Console& c, Pc&) {
          WindowHandle w;
-         c.BuildWindow(w, 1, 1, 10, 10, true, true, true, 0x07, 0x07, 0x07, "");
+         c.BuildWindow(w, {.outer = {1, 1, 10, 10},
+                           .frame = true,
+                           .clear = true,
+                           .keep = true,
+                           .textAttr = 0x07,
+                           .frameAttr = 0x07,
+                           .titleAttr = 0x07,
+                           .title = ""});
          c.FocusWindow(w);
        }},
       {"DropWindow",
        [](Console& c, Pc&) {
          WindowHandle w;
-         c.BuildWindow(w, 1, 1, 10, 10, true, true, true, 0x07, 0x07, 0x07, "");
+         c.BuildWindow(w, {.outer = {1, 1, 10, 10},
+                           .frame = true,
+                           .clear = true,
+                           .keep = true,
+                           .textAttr = 0x07,
+                           .frameAttr = 0x07,
+                           .titleAttr = 0x07,
+                           .title = ""});
          c.DropWindow(w);
        }},
       {"EditField",

@@ -180,7 +180,14 @@ TEST_F(EditFieldScreenTest, TheCursorStandsInTheFieldWhileEditing) {
 
 TEST_F(EditFieldScreenTest, TheFieldShowsTheResultAndTheCursorGoesBackToTheWindow) {
   WindowHandle call;
-  console_.BuildWindow(call, 20, 10, 60, 12, true, true, true, 0x8C, 0x07, 0x07, "Enter the call");
+  console_.BuildWindow(call, {.outer = {20, 10, 60, 12},
+                              .frame = true,
+                              .clear = true,
+                              .keep = true,
+                              .textAttr = 0x8C,
+                              .frameAttr = 0x07,
+                              .titleAttr = 0x07,
+                              .title = "Enter the call"});
   console_.PresentWindow(call);
   Type({Ch(' '), Ch('Q'), Ch('Z'), Ch(' '), kEnter});
   Edit("DL1ABC", 27);

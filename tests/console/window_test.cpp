@@ -30,8 +30,14 @@ class WindowTest : public FullScreenConsoleTest {
  protected:
   WindowHandle Build(const Layout& l, bool frame = true) {
     WindowHandle handle;
-    console_.BuildWindow(handle, l.left, l.top, l.right, l.bottom, frame, true, true, l.textAttr,
-                         l.frameAttr, l.frameAttr, l.title);
+    console_.BuildWindow(handle, {.outer = {l.left, l.top, l.right, l.bottom},
+                                  .frame = frame,
+                                  .clear = true,
+                                  .keep = true,
+                                  .textAttr = l.textAttr,
+                                  .frameAttr = l.frameAttr,
+                                  .titleAttr = l.frameAttr,
+                                  .title = l.title});
     return handle;
   }
   // The program's windows, shown as its screen shows them: Tx active.
@@ -81,7 +87,14 @@ TEST_F(WindowTest, TheProgramsWindowsAreFramedWithTheirTitlesCentred) {
 
 TEST_F(WindowTest, TheTitleHasItsOwnColour) {
   WindowHandle handle;
-  console_.BuildWindow(handle, 1, 3, 80, 15, true, true, true, 0x1E, 0x17, 0x4F, "RTTY Rx Window");
+  console_.BuildWindow(handle, {.outer = {1, 3, 80, 15},
+                                .frame = true,
+                                .clear = true,
+                                .keep = true,
+                                .textAttr = 0x1E,
+                                .frameAttr = 0x17,
+                                .titleAttr = 0x4F,
+                                .title = "RTTY Rx Window"});
   console_.PresentWindow(handle);
   EXPECT_EQ(Attr(3, 34), 0x4F);
   EXPECT_EQ(Attr(3, 33), 0x17);
@@ -89,7 +102,14 @@ TEST_F(WindowTest, TheTitleHasItsOwnColour) {
 
 TEST_F(WindowTest, ATitleTooLongForTheBorderIsCutBetweenTheCorners) {
   WindowHandle handle;
-  console_.BuildWindow(handle, 10, 5, 15, 8, true, true, true, 0x07, 0x07, 0x07, "ABCDEFGH");
+  console_.BuildWindow(handle, {.outer = {10, 5, 15, 8},
+                                .frame = true,
+                                .clear = true,
+                                .keep = true,
+                                .textAttr = 0x07,
+                                .frameAttr = 0x07,
+                                .titleAttr = 0x07,
+                                .title = "ABCDEFGH"});
   console_.PresentWindow(handle);
   EXPECT_EQ(Text(5, 10, 6),
             "\xD5"
@@ -103,8 +123,14 @@ TEST_F(WindowTest, AWindowTwoCellsWideOrHighHasNoFrame) {
   for (const Case c : {Case{10, 5, 11, 9}, Case{10, 5, 30, 6}, Case{10, 5, 10, 5}}) {
     SCOPED_TRACE(c.right);
     WindowHandle handle;
-    console_.BuildWindow(handle, c.left, c.top, c.right, c.bottom, true, true, true, 0x1F, 0x07,
-                         0x07, "T");
+    console_.BuildWindow(handle, {.outer = {c.left, c.top, c.right, c.bottom},
+                                  .frame = true,
+                                  .clear = true,
+                                  .keep = true,
+                                  .textAttr = 0x1F,
+                                  .frameAttr = 0x07,
+                                  .titleAttr = 0x07,
+                                  .title = "T"});
     console_.PresentWindow(handle);
     for (int row = c.top; row <= c.bottom; ++row) {
       EXPECT_EQ(Text(row, c.left, c.right - c.left + 1), std::string(c.right - c.left + 1, ' '));
@@ -118,7 +144,14 @@ TEST_F(WindowTest, AWindowTwoCellsWideOrHighHasNoFrame) {
 
 TEST_F(WindowTest, AWindowBuiltWithoutFrameUsesItsWholeRectangle) {
   WindowHandle handle;
-  console_.BuildWindow(handle, 10, 5, 20, 8, false, true, true, 0x1F, 0x07, 0x07, "T");
+  console_.BuildWindow(handle, {.outer = {10, 5, 20, 8},
+                                .frame = false,
+                                .clear = true,
+                                .keep = true,
+                                .textAttr = 0x1F,
+                                .frameAttr = 0x07,
+                                .titleAttr = 0x07,
+                                .title = "T"});
   console_.PresentWindow(handle);
   EXPECT_EQ(Char(5, 10), ' ');
   EXPECT_EQ(console_.ScreenColumn(), 10);
@@ -395,14 +428,28 @@ TEST_F(WindowTest, BuildingIntoAHandleInUseDropsItsWindowFirst) {
   const auto before = Cells();
   WindowHandle handle = Build(kLayouts[kCall]);
   console_.PresentWindow(handle);
-  console_.BuildWindow(handle, 1, 1, 10, 5, true, true, true, 0x07, 0x07, 0x07, "");
+  console_.BuildWindow(handle, {.outer = {1, 1, 10, 5},
+                                .frame = true,
+                                .clear = true,
+                                .keep = true,
+                                .textAttr = 0x07,
+                                .frameAttr = 0x07,
+                                .titleAttr = 0x07,
+                                .title = ""});
   EXPECT_EQ(Cells(), before);
   EXPECT_FALSE(console_.Shown(handle));
 }
 
 TEST_F(WindowTest, CornersOffTheScreenAreBroughtOntoIt) {
   WindowHandle handle;
-  console_.BuildWindow(handle, -5, 20, 200, 40, true, true, true, 0x1F, 0x07, 0x07, "");
+  console_.BuildWindow(handle, {.outer = {-5, 20, 200, 40},
+                                .frame = true,
+                                .clear = true,
+                                .keep = true,
+                                .textAttr = 0x1F,
+                                .frameAttr = 0x07,
+                                .titleAttr = 0x07,
+                                .title = ""});
   console_.PresentWindow(handle);
   EXPECT_EQ(Char(20, 1), 0xD5);
   EXPECT_EQ(Char(25, 80), 0xBE);

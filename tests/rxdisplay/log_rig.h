@@ -59,8 +59,14 @@ struct LogRig {
     pc.SetBiosWord(Pc::kBiosComTable, FakeLineUart::kBase);
     serial.SerialInit();
     serial.SerialOpen(0, 0, 4, 0, 1);
-    console.BuildWindow(windows.RxWindow, 1, 3, 80, 15, true, true, true, LineRig::kRxTextAttr,
-                        0x17, 0x17, "");
+    console.BuildWindow(windows.RxWindow, {.outer = {1, 3, 80, 15},
+                                           .frame = true,
+                                           .clear = true,
+                                           .keep = true,
+                                           .textAttr = LineRig::kRxTextAttr,
+                                           .frameAttr = 0x17,
+                                           .titleAttr = 0x17,
+                                           .title = ""});
     console.PresentWindow(windows.RxWindow);
     console.PokeText("LogOn ", 1, 53, 0x70);
     status.ClockText = "09:41:07";

@@ -105,7 +105,14 @@ struct LineRig {
 
   void BuildWindow(WindowHandle& handle, int top, int bottom, std::uint8_t text,
                    std::uint8_t frame) {
-    console.BuildWindow(handle, 1, top, 80, bottom, true, true, true, text, frame, frame, "");
+    console.BuildWindow(handle, {.outer = {1, top, 80, bottom},
+                                 .frame = true,
+                                 .clear = true,
+                                 .keep = true,
+                                 .textAttr = text,
+                                 .frameAttr = frame,
+                                 .titleAttr = frame,
+                                 .title = ""});
   }
 
   // The characters of a screen row from column first to column last, blanks at the end cut.
