@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kReadChunk = 65536;
 constexpr int kExitCannotRun = 127;
 constexpr int kExitNoWorkingDir = 126;
+// How long a program still running at the end of a test has for its own way out.
+constexpr int kEndBeforeKillMs = 3000;
 
 // The environment the program starts with: a terminal's usual few, then the test's entries.
 std::vector<std::string> BuildEnvironment(const PtyOptions& options) {
@@ -117,7 +119,11 @@ PtySession::PtySession(PtyOptions options)
 
 PtySession::~PtySession() {
   if (Running()) {
-    ::kill(pid_, SIGKILL);
+    // SIGTERM first, so that the program ends through its own way out and leaves nothing
+    // behind (its port's lock file); SIGKILL when it has not ended within the bound.
+    ::kill(pid_, SIGTERM);
+    pollfd ended{pidFd_, POLLIN, 0};
+    if (::poll(&ended, 1, kEndBeforeKillMs) != 1) ::kill(pid_, SIGKILL);
     int ignored = 0;
     ::waitpid(pid_, &ignored, 0);
   }

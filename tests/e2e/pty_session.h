@@ -61,7 +61,8 @@
 //   PtySession s(StentorOptions(dir.Path()));  s.Attach(line);
 //   ASSERT_TRUE(s.WaitUntil([&] { return line.Received().size() >= 3; }));
 //
-// The destructor kills a program that is still running (SIGKILL) and reaps it.
+// The destructor ends a program that is still running (SIGTERM, then SIGKILL when it has not
+// ended within 3 s) and reaps it.
 
 #include <sys/types.h>
 

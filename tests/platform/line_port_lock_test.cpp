@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,6 +94,27 @@ TEST_F(PortLockTest, ALivingHolderMakesThePortBusyAndAStaleLockGoes) {
     EXPECT_EQ(fs::exists(File()), c.result != 0) << c.what;
     fs::remove(File());
   }
+}
+
+// A PID given to another process since the lock's holder ended: that process started after
+// the lock was written, so the lock is stale. The same process behind a newer lock holds it.
+TEST_F(PortLockTest, APidReusedSinceTheLockWasWrittenIsStale) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  WriteLock(PidText(child));
+  PortLock held("/dev/ttyUSB7", dir_);
+  EXPECT_EQ(held.TakeLockFile(), EBUSY) << "written after the process started";
+
+  const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, File().c_str(), anHourAgo, 0), 0);
+  PortLock stale("/dev/ttyUSB7", dir_);
+  EXPECT_EQ(stale.TakeLockFile(), 0) << "written before the process started";
+  EXPECT_EQ(ReadLock(), PidText(::getpid()));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
 }
 
 TEST_F(PortLockTest, NoLockDirectoryIsNoReasonToRefuse) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -48,6 +49,49 @@ pid_t LockHolder(const fs::path& file) {
 
 bool Alive(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+std::string ReadProcFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::array<char, 4096> bytes{};
+  const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  return got > 0 ? std::string(bytes.data(), static_cast<std::size_t>(got)) : std::string();
+}
+
+// When the process started, in seconds since the epoch; 0 when that cannot be read.
+double ProcessStart(pid_t pid) {
+  constexpr int kStartTimeField = 22;  // of /proc/PID/stat, counting from 1
+  const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  // The command name (field 2) is in parentheses and may hold blanks: count from its end.
+  std::size_t at = stat.rfind(')');
+  for (int field = 2; field < kStartTimeField && at != std::string::npos; ++field) {
+    at = stat.find(' ', at + 1);
+  }
+  const std::string system = ReadProcFile("/proc/stat");
+  const std::size_t boot = system.find("\nbtime ");
+  if (at == std::string::npos || boot == std::string::npos) return 0;
+  long long ticks = 0;
+  long long bootTime = 0;
+  std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), ticks);
+  std::from_chars(system.data() + boot + 7, system.data() + system.size(), bootTime);
+  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  if (ticks <= 0 || bootTime <= 0 || ticksPerSecond <= 0) return 0;
+  return static_cast<double>(bootTime) +
+         static_cast<double>(ticks) / static_cast<double>(ticksPerSecond);
+}
+
+// A process that started after the lock file was written cannot have written it: the PID
+// has been given to another process since its holder ended.
+bool StartedAfter(pid_t pid, const fs::path& file) {
+  constexpr double kSlack = 2.0;  // seconds: the boot time in /proc/stat is whole seconds
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return false;
+  const double written =
+      static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+  const double start = ProcessStart(pid);
+  return start > 0 && start > written + kSlack;
 }
 
 // Writes this process's lock into a file of its own and links it into place, so that the
@@ -113,10 +157,11 @@ int PortLock::TakeLockFile() {
   return EBUSY;
 }
 
-// A lock of a process that is gone, or one that names no process, is removed.
+// A lock of a process that is gone, or one that names no process, is removed; so is one
+// whose PID now belongs to a process that started after the lock was written.
 bool PortLock::RemoveIfStale() {
   const pid_t holder = LockHolder(lockFile_);
-  if (holder != 0 && Alive(holder)) return false;
+  if (holder != 0 && Alive(holder) && !StartedAfter(holder, lockFile_)) return false;
   return ::unlink(lockFile_.c_str()) == 0 || errno == ENOENT;
 }
 

@@ -9,7 +9,8 @@ namespace stentor {
 // The locks by which serial programs on Linux keep off each other's ports, so that a port in
 // use by another program is busy even for root (which TIOCEXCL does not stop):
 // - the UUCP lock file LCK..NAME in the lock directory (/run/lock), holding the holder's PID
-//   as ten characters and a line end; a lock whose process is gone is stale and removed;
+//   as ten characters and a line end; a lock whose process is gone is stale and removed, as
+//   is one whose PID has gone to a process that started after the lock was written;
 // - an exclusive flock on the open device.
 // The lock file is taken before the device is opened (opening a port raises its modem lines,
 // which must not happen under another program's feet), the flock right after.
