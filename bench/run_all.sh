@@ -34,13 +34,14 @@ run() {  # run NAME COMMAND...: output to $out/NAME, a note on stderr
 }
 
 bin="$build/bench"
-known=" rx_pipeline_bench serial_flood_bench tx_timing_bench startup_idle_bench "
+known=" rx_pipeline_bench serial_flood_bench tx_timing_bench startup_idle_bench network_audio_bench "
 for b in "${benches[@]}"; do
   case $known in *" $b "*) ;; *) run "$b" "$bin/$b" ;; esac
 done
 [ -x "$bin/rx_pipeline_bench" ] && run rx "$bin/rx_pipeline_bench" --benchmark_format=csv
 [ -x "$bin/serial_flood_bench" ] && run flood "$bin/serial_flood_bench" --benchmark_format=csv
 [ -x "$bin/tx_timing_bench" ] && run tx "$bin/tx_timing_bench" --benchmark_format=csv
+[ -x "$bin/network_audio_bench" ] && run audio "$bin/network_audio_bench"
 if [ -x "$bin/startup_idle_bench" ]; then
   # The ready configuration (COM1 on the loopback plug): start-up, idle, typed keys, and keys
   # sent while keyed coming back through the plug.
@@ -49,6 +50,9 @@ if [ -x "$bin/startup_idle_bench" ]; then
     --line-baud 1200 --summary
   # COM1 on a pseudo-terminal played as the far station: one Baudot byte at a time.
   run line "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 1000 --summary
+  # The same pseudo-terminal as a remote station's port: served by ser2net with the ready
+  # configuration of examples/, COM1 on rfc2217://127.0.0.1:PORT.
+  run ser2net "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 1000 --ser2net --summary
 fi
 
 # A figure from startup_idle_bench's "figure NAME VALUE" lines (the largest over the files).
@@ -81,6 +85,10 @@ echo_med=$(figure echo_median_ms idle)
 echo_p99=$(figure echo_p99_ms idle)
 line_med=$(figure line_median_ms line)
 line_p99=$(figure line_p99_ms line)
+ser2net_med=$(figure ser2net_median_ms ser2net)
+ser2net_p99=$(figure ser2net_p99_ms ser2net)
+audio_med=$(figure audio_round_trip_median_ms audio)
+audio_p99=$(figure audio_round_trip_p99_ms audio)
 loop45=$(figure loopback_median_ms idle)
 loop1200=$(figure loopback_median_ms loop1200)
 first=$(figure first_screen_ms idle loop1200 line)
@@ -115,8 +123,10 @@ echo "| Typed key to echo, median | $(fmt '%.2f ms' "$echo_med") | < 2 ms | $(ve
 echo "| Typed key to echo, 99th percentile | $(fmt '%.2f ms' "$echo_p99") | | |"
 echo "| Byte on the line to the screen, median (45 baud) | $(fmt '%.2f ms' "$line_med") | < 5 ms | $(verdict "$line_med" '<' 5) |"
 echo "| Byte on the line to the screen, 99th percentile | $(fmt '%.2f ms' "$line_p99") | | |"
+echo "| The same through ser2net on 127.0.0.1 (RFC 2217, examples/ser2net.yaml), median / 99th percentile | $(fmt '%.2f ms' "$ser2net_med") / $(fmt '%.2f ms' "$ser2net_p99") | none: beside the direct line's $(fmt '%.2f' "$line_med") / $(fmt '%.2f ms' "$line_p99") | |"
 echo "| Loopback plug: key typed while keyed to the receive window, median, 45 baud | $(fmt '%.1f ms' "$loop45") | none: the line's time, 3 characters of 166.7 ms | |"
 echo "| The same at 1200 baud | $(fmt '%.1f ms' "$loop1200") | none: 3 characters of 6.25 ms | |"
+echo "| Sound-card modem through a PulseAudio server on 127.0.0.1: a click from the output back in the input, median / 99th percentile | $(fmt '%.1f ms' "$audio_med") / $(fmt '%.1f ms' "$audio_p99") | none: docs/remote.md | |"
 echo "| Receive pipeline, bytes per second | $(fmt '%.1f million' "$rx_million") | >= 1,000,000 | $(verdict "$rx" '>=' 1000000) |"
 echo "| Bytes lost, 115200 8N1 flood of 23,040 bytes, loop passes up to 85 us | $(fmt '%.0f' "$lost") | 0 | $(verdict "$lost" '==' 0) |"
 echo "| The same with 100 us passes (slower than the line) | $(fmt '%.0f' "$lost100") | | |"

@@ -3,7 +3,9 @@
 // time from a typed key to its echo and (with --line-samples, COM1 then on a pseudo-terminal
 // line) the time from a byte written on the line to its character in the receive window, and
 // (with --loopback-samples) the time from a key typed while keyed to its character back
-// through the loopback plug. It measures; it checks nothing. See README.md.
+// through the loopback plug. With --ser2net the line's pseudo-terminal is reached as a remote
+// station's port: served by the real ser2net (examples/ser2net.yaml) on 127.0.0.1, COM1 on
+// rfc2217://127.0.0.1:PORT. It measures; it checks nothing. See README.md.
 
 #include <algorithm>
 #include <array>
@@ -25,7 +27,9 @@
 #include "key_sequences.h"
 #include "program_on_line.h"
 #include "pty_session.h"
+#include "ser2net_server.h"
 #include "startup_idle_measures.h"
+#include "stentor_binary.h"
 #include "temp_dir.h"
 
 namespace stentor::bench {
@@ -48,6 +52,7 @@ struct Settings {
   int loopbackSamples = 0;
   int lineBaud = 45;
   bool summary = false;
+  bool viaSer2net = false;
   milliseconds timeout{10000};
 };
 
@@ -74,7 +79,7 @@ constexpr const char* kUsage =
     "                          [--size COLSxROWS] [--kitty] [--ready-row N]\n"
     "                          [--ready-text TEXT]... [--echo-samples N] [--echo-key TEXT]\n"
     "                          [--line-samples N] [--loopback-samples N] [--line-baud N]\n"
-    "                          [--summary]\n"
+    "                          [--ser2net] [--summary]\n"
     "                          [--timeout-seconds N]\n";
 
 constexpr std::array<std::string_view, 12> kValueOptions = {
@@ -107,8 +112,10 @@ Settings Parse(int argc, char** argv) {
   Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--kitty" || option == "--summary") {
-      (option == "--kitty" ? settings.kittyKeyboard : settings.summary) = true;
+    if (option == "--kitty" || option == "--summary" || option == "--ser2net") {
+      (option == "--kitty"     ? settings.kittyKeyboard
+       : option == "--summary" ? settings.summary
+                               : settings.viaSer2net) = true;
       continue;
     }
     if (option == "--help") {
@@ -185,7 +192,7 @@ class BenchRun {
     options.kittyKeyboard = settings.kittyKeyboard;
     if (settings.lineSamples > 0) {
       onLine_.emplace(settings.binary, e2e::ReadBytes(settings.ini),
-                      std::map<std::string, std::string>{}, options);
+                      std::map<std::string, std::string>{}, options, Reach(settings));
       return;
     }
     dir_.emplace("stentor-bench");
@@ -194,6 +201,10 @@ class BenchRun {
     options.workingDir = dir_->Path();
     session_.emplace(options);
   }
+
+  // The line reached through ser2net when asked for; nothing when ser2net could not start.
+  e2e::Ser2netServer* Server() { return server_ && server_->Running() ? &*server_ : nullptr; }
+  std::string ServerProblem() const { return server_ ? server_->Why() : ""; }
 
   static bool WithIni(const Settings& settings) {
     return !settings.ini.empty() && std::filesystem::exists(settings.ini);
@@ -205,9 +216,19 @@ class BenchRun {
   }
 
  private:
+  std::optional<e2e::Ser2netServer> server_;  // before the program, so it ends after it
   std::optional<e2e::TempDir> dir_;
   std::optional<e2e::PtySession> session_;
   std::optional<e2e::ProgramOnLine> onLine_;
+
+  e2e::LineReach Reach(const Settings& settings) {
+    if (!settings.viaSer2net) return {};
+    return [this](e2e::LinePty& line) {
+      server_.emplace(line.SlavePath(), e2e::ReadBytes(e2e::kExampleSer2net));
+      server_->Start();
+      return server_->Url();
+    };
+  }
 };
 
 void ReportEnd(const e2e::PtySession& session, std::string_view when) {
@@ -305,6 +326,10 @@ bool SetSpeed(e2e::PtySession& session, const Settings& settings) {
 void MeasureLine(BenchRun& run, const Settings& settings, Figures& figures) {
   e2e::ProgramOnLine* onLine = run.OnLine();
   if (onLine == nullptr) return;
+  if (settings.viaSer2net && run.Server() == nullptr) {
+    std::cout << "through ser2net: not measured: " << run.ServerProblem() << "\n";
+    return;
+  }
   e2e::PtySession& session = run.Session();
   onLine->PlayBytes(std::string(1, kLtrs));
   if (!onLine->Barrier()) {
@@ -324,9 +349,11 @@ void MeasureLine(BenchRun& run, const Settings& settings, Figures& figures) {
           kRxFirstRow, kRxLastRow, settings.timeout);
     }
   }
-  char what[64];
-  std::snprintf(what, sizeof what, "line to screen at %d baud", settings.lineBaud);
-  Report(what, "line", Summarise(samples), settings.lineSamples, figures);
+  char what[96];
+  std::snprintf(what, sizeof what, "line to screen at %d baud%s", settings.lineBaud,
+                settings.viaSer2net ? ", through ser2net on 127.0.0.1" : "");
+  Report(what, settings.viaSer2net ? "ser2net" : "line", Summarise(samples), settings.lineSamples,
+         figures);
 }
 
 // The loopback plug: a typed key, sent while keyed, back in the receive window. The key waits

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libvterm-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libsndfile1-dev portaudio19-dev
           libhamlib-dev libhamlib-utils minimodem strace
-          libtelnet-dev ser2net pulseaudio pulseaudio-utils)
+          libtelnet-dev ser2net pulseaudio pulseaudio-utils libasound2-plugins)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

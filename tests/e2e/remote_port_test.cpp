@@ -1,5 +1,6 @@
 // A remote station end to end: COM1 is "rfc2217://127.0.0.1:PORT", served by the real ser2net
-// on a pty that the test plays as the terminal unit at the far site. Received text, sent
+// (with the ready configuration of examples/) on a pty that the test plays as the terminal
+// unit at the far site. Received text, sent
 // Baudot, the rate the server sets on the port, and a server that dies while the program is
 // keyed. Skipped where ser2net cannot run.
 
@@ -41,7 +42,7 @@ class RemotePortTest : public ::testing::Test {
     run_ = std::make_unique<ProgramOnLine>(
         kStentorBinary, ReadBytes(kExampleIni), std::map<std::string, std::string>{}, PtyOptions{},
         [this](LinePty& line) {
-          server_ = std::make_unique<Ser2netServer>(line.SlavePath());
+          server_ = std::make_unique<Ser2netServer>(line.SlavePath(), ReadBytes(kExampleSer2net));
           started_ = server_->Start();
           return server_->Url();
         });

@@ -1,17 +1,15 @@
 #include "ser2net_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <thread>
+
+#include "loopback_port.h"
 
 namespace stentor::e2e {
 namespace {
@@ -19,39 +17,32 @@ namespace {
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr auto kListenPoll = std::chrono::milliseconds(10);
 
-// ser2net's configuration: the device as the far end of a terminal unit, raw, its settings
-// set by the client.
-std::string Config(const std::string& device, unsigned port) {
-  std::ostringstream yaml;
-  yaml << "connection: &remote-tu\n"
-       << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port << "\n"
-       << "  connector: serialdev," << device << ",45n82,local\n"
-       << "  options:\n"
-       << "    kickolduser: true\n";
-  return yaml.str();
+constexpr std::string_view kExampleDevice = "/dev/ttyUSB0";
+constexpr std::string_view kExampleListen = "tcp,3001";
+// Setting the modem lines at open: a pseudo-terminal has none, and ser2net fails to open it
+// with these, so they are left out here.
+constexpr std::string_view kModemLineOptions = ",rts=off,dtr=on";
+
+// Every occurrence (comments included).
+std::string Replaced(std::string text, std::string_view from, const std::string& to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    throw std::invalid_argument("the ser2net configuration has no " + std::string(from));
+  }
+  for (; at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }
 
 }  // namespace
 
-unsigned FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  unsigned port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-Ser2netServer::Ser2netServer(std::string device)
+Ser2netServer::Ser2netServer(std::string device, std::string exampleConfig)
     : device_(std::move(device)), port_(FreeLoopbackPort()) {
-  dir_.Write("ser2net.yaml", Config(device_, port_));
+  std::string config = Replaced(std::move(exampleConfig), kExampleDevice, device_);
+  config = Replaced(std::move(config), kExampleListen, "tcp,127.0.0.1," + std::to_string(port_));
+  config = Replaced(std::move(config), kModemLineOptions, "");
+  dir_.Write("ser2net.yaml", config);
 }
 
 Ser2netServer::~Ser2netServer() {
@@ -85,7 +76,7 @@ bool Ser2netServer::Start() {
   }
   const auto until = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < until) {
-    if (Listening()) return true;
+    if (ListeningOnLoopback(port_)) return true;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -105,23 +96,6 @@ void Ser2netServer::Kill() {
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
-}
-
-// A listening socket on 127.0.0.1 at the port, as the kernel lists it.
-bool Ser2netServer::Listening() const {
-  char local[32];
-  std::snprintf(local, sizeof local, "0100007F:%04X", port_);
-  constexpr std::string_view kListen = "0A";
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, address, remote, state;
-    fields >> slot >> address >> remote >> state;
-    if (address == local && state == kListen) return true;
-  }
-  return false;
 }
 
 }  // namespace stentor::e2e
