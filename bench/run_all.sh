@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks of the default preset, runs every one of them and prints one table:
-# each figure with its goal. Takes about a minute (10 s of it idle). See bench/README.md.
+# each figure with its goal. Takes about three minutes (10 s of it idle). See bench/README.md.
 #
 #   bench/run_all.sh                 # build/default
 #   STENTOR_BUILD_DIR=build/x bench/run_all.sh
@@ -49,10 +49,11 @@ if [ -x "$bin/startup_idle_bench" ]; then
   run loop1200 "$bin/startup_idle_bench" --idle-seconds 0 --loopback-samples 100 \
     --line-baud 1200 --summary
   # COM1 on a pseudo-terminal played as the far station: one Baudot byte at a time.
-  run line "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 1000 --summary
+  # One byte per character time (167 ms), as on the wire.
+  run line "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 200 --summary
   # The same pseudo-terminal as a remote station's port: served by ser2net with the ready
   # configuration of examples/, COM1 on rfc2217://127.0.0.1:PORT.
-  run ser2net "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 1000 --ser2net --summary
+  run ser2net "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 200 --ser2net --summary
 fi
 
 # A figure from startup_idle_bench's "figure NAME VALUE" lines (the largest over the files).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -323,6 +324,13 @@ bool SetSpeed(e2e::PtySession& session, const Settings& settings) {
   return session.WaitForText(2, shown, settings.timeout);
 }
 
+// One Baudot character (start, 5 data bits, 1.5 stop bits) at the speed, rounded up to the
+// millisecond.
+milliseconds CharacterGap(int baud) {
+  constexpr double kBitsPerCharacter = 7.5;
+  return milliseconds(static_cast<long>(std::ceil(1000.0 * kBitsPerCharacter / baud)));
+}
+
 void MeasureLine(BenchRun& run, const Settings& settings, Figures& figures) {
   e2e::ProgramOnLine* onLine = run.OnLine();
   if (onLine == nullptr) return;
@@ -336,8 +344,12 @@ void MeasureLine(BenchRun& run, const Settings& settings, Figures& figures) {
     std::cout << "line to screen: the program took nothing from the line\n";
     return;
   }
+  // The far station's bytes come one character time apart at the most, as on a wire (the
+  // line hands on faster ones at that pace, which is no latency of the program's).
+  const auto gap = CharacterGap(settings.lineBaud);
   std::vector<std::chrono::nanoseconds> samples;
   for (int i = 0; i < settings.lineSamples && session.Running(); ++i) {
+    session.PumpFor(gap);
     const std::string byte(1, kPattern[static_cast<std::size_t>(i) % kPattern.size()]);
     if (auto time = TimeUntilRowsChange(
             session, [&] { onLine->PlayBytes(byte); }, kRxFirstRow, kRxLastRow, settings.timeout)) {
