@@ -236,6 +236,38 @@ TEST(Rfc2217LineTest, NobodyListeningIsRefusedAndTriedAgainAtTheNextOpen) {
   EXPECT_EQ(line.StatusNote(), "");
 }
 
+// A listener whose queue of connections not yet accepted is full lets new ones wait
+// unanswered, as a host that does not answer: on the line's own clock that is "absent" after
+// five seconds, with the program never waiting.
+TEST(Rfc2217LineTest, AServerThatDoesNotAnswerIsAbsentAfterFiveSeconds) {
+  FakeServer server;
+  std::vector<int> waiting;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    waiting.push_back(fd);
+  }
+  Rfc2217Line line(server.Url());
+  ASSERT_TRUE(line.Open(kBaudot45, {}));
+  line.CatchUp(kMicrosPerSecond);
+  if (line.Connected()) {
+    for (const int fd : waiting) ::close(fd);
+    GTEST_SKIP() << "this kernel answered a connection past a full queue";
+  }
+  line.CatchUp(kMicrosPerSecond + 5 * kMicrosPerSecond - 1);
+  EXPECT_TRUE(line.IsOpen()) << "still connecting: " << line.Problem();
+  EXPECT_EQ(line.StatusNote(), "");
+  line.CatchUp(kMicrosPerSecond + 5 * kMicrosPerSecond);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line.StatusNote(), "absent");
+  EXPECT_EQ(line.Problem(), server.Url() + ": no answer (timed out connecting)");
+  for (const int fd : waiting) ::close(fd);
+}
+
 TEST(Rfc2217LineTest, AServerThatGoesAwayLosesTheLineAndTheNextOpenConnectsAgain) {
   FakeServer server;
   Rfc2217Line line(server.Url());
