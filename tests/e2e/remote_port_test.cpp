@@ -144,6 +144,22 @@ TEST_F(RemotePortTest, AServerKilledWhileKeyedIsLostAndUsedAgainAtTheNextSpeedKe
   EXPECT_TRUE(s().WaitForText(4, "DE QZ1ABC", 10s)) << s().Dump();
 }
 
+TEST_F(RemotePortTest, AltXEndsAtOnceAfterTheConnectionIsLostWhileKeyed) {
+  ASSERT_NO_FATAL_FAILURE(At1200());
+  s().Send("ryryry");
+  s().Send(keys::F(10));
+  ASSERT_TRUE(s().WaitUntil([&] { return Far().Received().size() >= 3; })) << s().Dump();
+  server_->Kill();
+  ASSERT_TRUE(PortFieldShows("lost", 2s)) << s().Dump();
+  const auto asked = std::chrono::steady_clock::now();
+  s().Send(keys::Alt('x'));
+  const auto status = s().WaitForExit(2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+  ASSERT_TRUE(status.has_value()) << s().Dump();
+  EXPECT_NE(s().RawOutput().find(server_->Url() + ": lost: "), std::string::npos)
+      << s().RawOutput();
+}
+
 TEST_F(RemotePortTest, AltXEndsAtOnceWithTheServerGoneAndSaysWhy) {
   server_->Kill();
   s().Send(keys::F(5, keys::kCtrl));
