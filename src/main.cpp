@@ -71,7 +71,8 @@ int RunProgram() {
   }
   terminal->ShowNotice(configuration.Notices());
   stentor::Program program(
-      pc, [&ports](int index) { return ports->StatusNote(index); }, &configuration);
+      pc, [&ports](int index) { return ports->StatusNote(index); }, &configuration,
+      [&ports, &program] { return ports->RadioFrequencyMhz(program.Serial().PortIndex()); });
   stentor::ProgramEnd end;
   try {
     program.Run();

@@ -153,4 +153,11 @@ bool HamlibPtt::Set(bool keyed, std::string* problem) {
   return true;
 }
 
+std::optional<double> HamlibPtt::FrequencyMhz() {
+  if (rig_ == nullptr) return std::nullopt;
+  freq_t hertz = 0;
+  if (rig_get_freq(AsRig(rig_), RIG_VFO_CURR, &hertz) != RIG_OK || hertz <= 0) return std::nullopt;
+  return static_cast<double>(hertz) / 1e6;
+}
+
 }  // namespace stentor

@@ -19,6 +19,7 @@ class HamlibPtt final : public Ptt {
   bool Open(std::string* problem) override;
   void Close() override;
   bool Set(bool keyed, std::string* problem) override;
+  std::optional<double> FrequencyMhz() override;
 
  private:
   int Model() const;

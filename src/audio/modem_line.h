@@ -53,6 +53,9 @@ class ModemLine final : public Line {
 
   std::string StatusNote() const override { return problem_.Note; }
   std::string Problem() const override { return problem_.Text; }
+  std::optional<double> RadioFrequencyMhz() override {
+    return open_ ? ptt_->FrequencyMhz() : std::nullopt;
+  }
 
   const std::string& Name() const { return name_; }
   // Whether the transmitter is keyed now.

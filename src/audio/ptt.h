@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "modem/modem_settings.h"
@@ -19,6 +20,8 @@ class Ptt {
   virtual void Close() = 0;
   // Keys or unkeys the transmitter; false with a reason when the radio did not take it.
   virtual bool Set(bool keyed, std::string* problem) = 0;
+  // The rig's dial frequency in MHz, when it is open and is a rig that can tell it.
+  virtual std::optional<double> FrequencyMhz() { return std::nullopt; }
 };
 
 // The PTT as the wiring names it.

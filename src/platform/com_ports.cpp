@@ -55,6 +55,11 @@ std::string ComPorts::StatusNote(int index) const {
   return uarts_[static_cast<std::size_t>(index)]->AttachedLine().StatusNote();
 }
 
+std::optional<double> ComPorts::RadioFrequencyMhz(int index) {
+  if (!ValidIndex(index)) return std::nullopt;
+  return uarts_[static_cast<std::size_t>(index)]->AttachedLine().RadioFrequencyMhz();
+}
+
 std::string ComPorts::Problem(int index) const {
   if (!ValidIndex(index)) return "";
   return uarts_[static_cast<std::size_t>(index)]->AttachedLine().Problem();

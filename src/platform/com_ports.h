@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/com_wiring.h"
@@ -38,6 +39,8 @@ class ComPorts {
   std::string StatusNote(int index) const;
   // For the exit message: one line naming the device and the reason; "" when none.
   std::string Problem(int index) const;
+  // The dial frequency of the radio behind the port's line, when it can tell it.
+  std::optional<double> RadioFrequencyMhz(int index);
 
   Uart8250& Uart(int index) { return *uarts_[static_cast<std::size_t>(index)]; }
 

@@ -239,5 +239,24 @@ TEST_F(PttLineTest, ARigctldThatStopsAnsweringLeavesTheTransmitterUnkeyedInTime)
   EXPECT_LT(std::chrono::steady_clock::now() - closing, kCatBound);
 }
 
+TEST_F(PttLineTest, AHamlibRigTellsItsFrequencyWhileTheLineIsOpen) {
+  auto line = LineWithPtt("hamlib:1:/dev/null");  // the dummy rig starts at 145 MHz
+  ASSERT_TRUE(line->Usable()) << line->Problem();
+  EXPECT_EQ(line->RadioFrequencyMhz(), std::nullopt) << "not before the line is open";
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false})) << line->Problem();
+  const std::optional<double> mhz = line->RadioFrequencyMhz();
+  ASSERT_TRUE(mhz.has_value());
+  EXPECT_GT(*mhz, 0.0);
+  line->Close();
+  EXPECT_EQ(line->RadioFrequencyMhz(), std::nullopt);
+}
+
+TEST_F(PttLineTest, APttWithoutARigTellsNoFrequency) {
+  auto line = LineWithPtt("none");
+  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false})) << line->Problem();
+  EXPECT_EQ(line->RadioFrequencyMhz(), std::nullopt);
+  line->Close();
+}
+
 }  // namespace
 }  // namespace stentor

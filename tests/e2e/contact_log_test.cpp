@@ -15,6 +15,7 @@
 #include "example_config.h"
 #include "pc_attribute.h"
 #include "program_on_line.h"
+#include "pty_session.h"
 #include "stentor_binary.h"
 
 namespace stentor::e2e {
@@ -280,6 +281,29 @@ TEST(ContactLogTest, AnUnwritableLogShowsTheFailureAndTheProgramGoesOn) {
   ASSERT_TRUE(s.WaitUntil([&] { return !WindowShown(s); })) << s.Dump();
   run.Play("QZ1ABC DE QZ7XT\r");
   EXPECT_TRUE(s.WaitForText(4, "QZ1ABC DE QZ7XT")) << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
+TEST(ContactLogTest, ARigOnHamlibGivesTheFrequencyAndTheBand) {
+  // The sound-card modem recording what it sends, its PTT on hamlib's dummy rig (no radio).
+  TempDir dir;
+  dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\ndxcall=QZ1ABC\r\n[comport]\r\nport=1\r\ncom1=wav:," +
+               (dir.Path() / "out.wav").string() + "\r\n[modem]\r\nptt=hamlib:1:/dev/null\r\n");
+  PtySession s(StentorOptions(dir.Path()));
+  ASSERT_TRUE(s.WaitForText(2, "COM1: 45 BAUD")) << s.Dump();
+  ASSERT_TRUE(OpenWindow(s));
+  s.Send(keys::kEnter);
+  AdifText adif;
+  ASSERT_TRUE(s.WaitUntil([&] {
+    adif = ParseAdif(dir.Read(kAdifName).value_or(""));
+    return !WindowShown(s) && adif.Records.size() == 1;
+  })) << s.Dump();
+  ASSERT_EQ(adif.Problem, "");
+  const AdifText::Fields& record = adif.Records[0];
+  ASSERT_EQ(record.count("FREQ"), 1u);
+  EXPECT_EQ(record.at("FREQ"), "145.000000");
+  EXPECT_EQ(record.at("BAND"), "2m");
   s.Send(keys::Alt('x'));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
 }

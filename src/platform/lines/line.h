@@ -70,6 +70,10 @@ class Line {
   virtual std::string StatusNote() const = 0;
   // One line naming the device and what is wrong with it; "" when nothing is.
   virtual std::string Problem() const = 0;
+
+  // The radio's dial frequency in MHz, when the line is open and reaches a radio that can
+  // tell it (a rig keyed through hamlib or rigctld); nothing otherwise.
+  virtual std::optional<double> RadioFrequencyMhz() { return std::nullopt; }
 };
 
 }  // namespace stentor
