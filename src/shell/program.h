@@ -51,6 +51,7 @@ class Program {
   BaudotReceiver& Receiver() { return receiver_; }
   Transmitter& Transmit() { return transmitter_; }
   LogFile& Log() { return log_; }
+  ContactEntry& Contacts() { return contacts_; }
   Console& ConsoleKit() { return console_; }
   SerialDriver& Serial() { return serial_; }
   // Whether start-up came as far as opening the port.
