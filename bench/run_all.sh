@@ -34,7 +34,7 @@ run() {  # run NAME COMMAND...: output to $out/NAME, a note on stderr
 }
 
 bin="$build/bench"
-known=" rx_pipeline_bench serial_flood_bench tx_timing_bench startup_idle_bench network_audio_bench "
+known=" rx_pipeline_bench serial_flood_bench tx_timing_bench startup_idle_bench network_audio_bench adif_load_bench "
 for b in "${benches[@]}"; do
   case $known in *" $b "*) ;; *) run "$b" "$bin/$b" ;; esac
 done
@@ -55,6 +55,8 @@ if [ -x "$bin/startup_idle_bench" ]; then
   # configuration of examples/, COM1 on rfc2217://127.0.0.1:PORT.
   run ser2net "$bin/startup_idle_bench" --idle-seconds 0 --line-samples 200 --ser2net --summary
 fi
+# The real binary starting with a 100,000-record ADIF log, and the log's reading alone.
+[ -x "$bin/adif_load_bench" ] && run adif "$bin/adif_load_bench" --records 100000 --starts 3
 
 # A figure from startup_idle_bench's "figure NAME VALUE" lines (the largest over the files).
 figure() {
@@ -108,6 +110,12 @@ spacing_max=$(csv tx BM_TransmitTimingAt45Baud/iterations:20 spacing_max_bits)
 spacing_ok=$(awk -v a="$spacing_min" -v b="$spacing_max" \
   'BEGIN { if (a != "" && b != "") print (a > 7.49 && b < 7.51) ? 1 : 0 }')
 peak_mb=$(awk -v k="$peak" 'BEGIN { if (k != "") print k / 1024 }')
+adif_mb=$(figure adif_file_mb adif)
+adif_first=$(figure adif_first_screen_ms adif)
+adif_peak_mb=$(awk -v k="$(figure adif_peak_kb adif)" 'BEGIN { if (k != "") print k / 1024 }')
+adif_none_mb=$(awk -v k="$(figure adif_peak_none_kb adif)" 'BEGIN { if (k != "") print k / 1024 }')
+adif_unit=$(figure adif_unit_load_ms adif)
+adif_unit_mb=$(awk -v k="$(figure adif_unit_kb adif)" 'BEGIN { if (k != "") print k / 1024 }')
 size=$(stat -c %s "$build/src/stentor")
 stripped=""
 if command -v strip >/dev/null; then
@@ -134,6 +142,9 @@ echo "| The same with 100 us passes (slower than the line) | $(fmt '%.0f' "$lost
 echo "| Transmit character spacing at 45 baud, min / max | $(fmt '%.2f' "$spacing_min") / $(fmt '%.2f' "$spacing_max") bit times | 7.5 (166.7 ms) | $(verdict "$spacing_ok" '==' 1) |"
 echo "| Start to first full screen (the slowest of 3 starts) | $(fmt '%.1f ms' "$first") | < 100 ms | $(verdict "$first" '<' 100) |"
 echo "| Peak memory (VmHWM) | $(fmt '%.1f MB' "$peak_mb") | < 10 MB | $(verdict "$peak" '<' 10240) |"
+echo "| Start to first full screen with a 100,000-record ADIF log ($(fmt '%.0f MB' "$adif_mb"); the slowest of 3) | $(fmt '%.1f ms' "$adif_first") | well under 1 s (< 500 ms) | $(verdict "$adif_first" '<' 500) |"
+echo "| Peak memory (VmHWM) with that log / with none | $(fmt '%.1f MB' "$adif_peak_mb") / $(fmt '%.1f MB' "$adif_none_mb") | | |"
+echo "| Unit: reading that log into the worked-before index, time / memory | $(fmt '%.1f ms' "$adif_unit") / $(fmt '%.1f MB' "$adif_unit_mb") | | |"
 echo "| Binary size (with debug information / stripped) | $(fmt '%.1f MB' "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')") / $(fmt '%.0f kB' "$(awk -v s="$stripped" 'BEGIN { if (s != "") print s / 1024 }')") | | |"
 
 for b in "${benches[@]}"; do

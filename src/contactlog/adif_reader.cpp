@@ -1,22 +1,12 @@
 #include "contactlog/adif_reader.h"
 
 #include <cctype>
-#include <vector>
 
 namespace stentor {
 namespace {
 
 char UpperChar(char c) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
-// Where the records start: after <EOH> when the text has a header, else at the start.
-std::size_t RecordsStart(std::string_view text) {
-  if (!text.empty() && text.front() == '<') return 0;
-  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-    if (AdifNameIs(text.substr(at + 1, 4), "EOH>")) return at + 5;
-  }
-  return 0;
 }
 
 // A data specifier at text[at] == '<': "<NAME>" or "<NAME:LENGTH[:TYPE]>". False when it
@@ -60,10 +50,50 @@ bool AdifNameIs(std::string_view name, std::string_view upper) {
   return true;
 }
 
-void ForEachAdifRecord(std::string_view text,
-                       const std::function<void(std::span<const AdifFieldView>)>& record) {
-  std::vector<AdifFieldView> fields;
-  std::size_t at = text.find('<', RecordsStart(text));
+namespace {
+
+// How far a header may run before the text counts as having none.
+constexpr std::size_t kLongestHeader = 1 << 20;
+
+// The offset just after "<EOH>" in the text, or npos.
+std::size_t AfterHeaderEnd(std::string_view text) {
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (AdifNameIs(text.substr(at + 1, 4), "EOH>")) return at + 5;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+void AdifRecordReader::Feed(std::string_view piece) {
+  pending_.append(piece);
+  if (!FindStart(false)) return;
+  pending_.erase(0, ReadRecords(0));
+}
+
+void AdifRecordReader::Finish() {
+  FindStart(true);
+  ReadRecords(0);
+  pending_.clear();
+}
+
+bool AdifRecordReader::FindStart(bool final) {
+  if (started_) return true;
+  if (pending_.empty() && !final) return false;
+  if (!pending_.empty() && pending_.front() != '<') {
+    const std::size_t after = AfterHeaderEnd(pending_);
+    if (after == std::string::npos && !final && pending_.size() < kLongestHeader) return false;
+    if (after != std::string::npos) pending_.erase(0, after);
+  }
+  started_ = true;
+  return true;
+}
+
+std::size_t AdifRecordReader::ReadRecords(std::size_t from) {
+  const std::string_view text = pending_;
+  std::size_t end = from;
+  fields_.clear();
+  std::size_t at = text.find('<', from);
   while (at != std::string_view::npos) {
     Specifier spec;
     if (!ParseSpecifier(text, at, &spec)) {
@@ -73,16 +103,26 @@ void ForEachAdifRecord(std::string_view text,
     std::size_t next = spec.valueAt;
     if (spec.hasLength) {
       const std::string_view value = text.substr(spec.valueAt, spec.length);
-      fields.push_back({spec.name, value});
+      fields_.push_back({spec.name, value});
       next = spec.valueAt + value.size();
     } else if (AdifNameIs(spec.name, "EOR")) {
-      if (!fields.empty()) record(fields);
-      fields.clear();
+      if (!fields_.empty()) record_(fields_);
+      fields_.clear();
+      end = next;
     } else if (AdifNameIs(spec.name, "EOH")) {
-      fields.clear();
+      fields_.clear();
+      end = next;
     }
     at = text.find('<', next);
   }
+  fields_.clear();
+  return end;
+}
+
+void ForEachAdifRecord(std::string_view text, const AdifRecordReader::RecordHandler& record) {
+  AdifRecordReader reader(record);
+  reader.Feed(text);
+  reader.Finish();
 }
 
 }  // namespace stentor

@@ -1,6 +1,7 @@
 #include "contactlog/band_plan.h"
 
 #include <array>
+#include <cctype>
 
 namespace stentor {
 namespace {
@@ -33,6 +34,23 @@ std::string_view BandOf(double mhz) {
     if (mhz >= band.lowMhz && mhz <= band.highMhz) return band.name;
   }
   return {};
+}
+
+int BandNumber(std::string_view name) {
+  for (std::size_t i = 0; i < kBands.size(); ++i) {
+    const std::string_view band = kBands[i].name;
+    bool same = band.size() == name.size();
+    for (std::size_t k = 0; same && k < band.size(); ++k) {
+      same = band[k] == std::tolower(static_cast<unsigned char>(name[k]));
+    }
+    if (same) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+std::string_view BandName(int number) {
+  if (number < 1 || number > static_cast<int>(kBands.size())) return {};
+  return kBands[static_cast<std::size_t>(number) - 1].name;
 }
 
 }  // namespace stentor

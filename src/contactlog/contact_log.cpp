@@ -7,14 +7,17 @@ namespace stentor {
 namespace {
 
 constexpr std::string_view kProgramVersion = STENTOR_VERSION;
+// The log is read this much at a time, never whole.
+constexpr std::size_t kPieceSize = 1 << 18;
 
 }  // namespace
 
 bool ContactLog::Load(std::string* problem) {
-  std::string text;
-  if (ReadWholeFile(file_, &text, problem) == ReadOutcome::Failed) return false;
-  worked_.AddAdif(text);
-  return true;
+  AdifRecordReader reader = worked_.Reader();
+  const ReadOutcome outcome = ReadFileInPieces(
+      file_, kPieceSize, [&reader](std::string_view piece) { reader.Feed(piece); }, problem);
+  reader.Finish();
+  return outcome != ReadOutcome::Failed;
 }
 
 bool ContactLog::Append(const Contact& contact, const CivilTime& nowUtc, std::string* problem) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -64,9 +65,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-ReadOutcome ReadWholeFile(const std::filesystem::path& path, std::string* bytes,
-                          std::string* problem) {
-  bytes->clear();
+ReadOutcome ReadFileInPieces(const std::filesystem::path& path, std::size_t pieceSize,
+                             const std::function<void(std::string_view piece)>& take,
+                             std::string* problem) {
   const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0 && errno == ENOENT) return ReadOutcome::Missing;
   if (raw < 0) {
@@ -79,22 +80,26 @@ ReadOutcome ReadWholeFile(const std::filesystem::path& path, std::string* bytes,
     *problem = Reason(path, "not a regular file");
     return ReadOutcome::Failed;
   }
-  bytes->resize(static_cast<std::size_t>(info.st_size));
-  std::size_t have = 0;
+  std::string piece(std::max<std::size_t>(pieceSize, 1), '\0');
   for (;;) {
-    if (have == bytes->size()) bytes->resize(have + 65536);  // the file grew meanwhile
-    const ssize_t got = ::read(fd.Get(), bytes->data() + have, bytes->size() - have);
+    const ssize_t got = ::read(fd.Get(), piece.data(), piece.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       *problem = ErrnoReason(path);
-      bytes->clear();
       return ReadOutcome::Failed;
     }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+    if (got == 0) return ReadOutcome::Read;
+    take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
   }
-  bytes->resize(have);
-  return ReadOutcome::Read;
+}
+
+ReadOutcome ReadWholeFile(const std::filesystem::path& path, std::string* bytes,
+                          std::string* problem) {
+  bytes->clear();
+  const ReadOutcome outcome = ReadFileInPieces(
+      path, 1 << 16, [bytes](std::string_view piece) { bytes->append(piece); }, problem);
+  if (outcome != ReadOutcome::Read) bytes->clear();
+  return outcome;
 }
 
 bool AppendDurably(const std::filesystem::path& path, std::string_view header,

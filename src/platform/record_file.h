@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,13 @@ enum class ReadOutcome { Read, Missing, Failed };
 // reason ("NAME: Permission denied") when it is there but cannot be read.
 ReadOutcome ReadWholeFile(const std::filesystem::path& path, std::string* bytes,
                           std::string* problem);
+
+// The file piece by piece, each of at most pieceSize bytes, to take: so that a large file is
+// never in memory whole. Missing and Failed as for ReadWholeFile; a read that fails part way
+// is Failed, after the pieces read before it.
+ReadOutcome ReadFileInPieces(const std::filesystem::path& path, std::size_t pieceSize,
+                             const std::function<void(std::string_view piece)>& take,
+                             std::string* problem);
 
 // Appends bytes to the file, creating it (mode 0644 less the umask) when there is none; a
 // file that is new or empty gets header first. False with a reason when the bytes could not

@@ -16,18 +16,6 @@ constexpr std::uint8_t kWorkedNoteAttr = 0x0E;
 constexpr std::uint8_t kNewNoteAttr = 0x0A;
 constexpr std::uint8_t kFailureNoteAttr = 0x4F;
 
-// "20261220" as "2026-12-20", "1405" or "140512" as "14:05".
-std::string ShownDate(std::string_view date) {
-  if (date.size() != 8) return std::string(date);
-  return std::string(date.substr(0, 4)) + "-" + std::string(date.substr(4, 2)) + "-" +
-         std::string(date.substr(6, 2));
-}
-
-std::string ShownTime(std::string_view time) {
-  if (time.size() < 4) return std::string(time);
-  return std::string(time.substr(0, 2)) + ":" + std::string(time.substr(2, 2)) + "z";
-}
-
 std::string Digits(int value, int width) {
   std::string text = std::to_string(value);
   if (text.size() < static_cast<std::size_t>(width)) {
@@ -102,8 +90,8 @@ WindowNote ContactEntry::NoteFor(std::string_view call) const {
   const WorkedEntry* worked = log_ ? log_->WorkedBefore(call) : nullptr;
   if (call.empty()) return {};
   if (worked == nullptr) return {"New call", kNewNoteAttr};
-  std::string text = "Worked before: " + ShownDate(worked->Date) + " " + ShownTime(worked->Time);
-  if (!worked->Band.empty()) text += " " + worked->Band;
+  std::string text = "Worked before: " + worked->DateText() + " " + worked->TimeText() + "z";
+  if (!worked->BandText().empty()) text += " " + std::string(worked->BandText());
   return {text, kWorkedNoteAttr};
 }
 

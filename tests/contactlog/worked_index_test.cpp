@@ -42,6 +42,27 @@ TEST(AdifReaderTest, BrokenSpecifiersAreSkippedAndACutValueGoesToTheEnd) {
   EXPECT_EQ(Records("no header end <CALL:2>B1 <EOR>"), (R{{"CALL=B1"}}));
 }
 
+TEST(AdifReaderTest, PieceByPieceReadsWhatTheWholeTextGives) {
+  const std::string text =
+      "exported <PROGRAMID:3>abc <EOH>\n<CALL:3>A1B <COMMENT:11><EOR> <eoh>! <EOR>"
+      "<CALL:2>C2 <NAME:8:S>Иван<EOR><CALL:2>D3";
+  const auto whole = Records(text);
+  ASSERT_EQ(whole.size(), 2u);
+  for (std::size_t size : {1u, 2u, 7u, 64u}) {
+    std::vector<std::vector<std::string>> pieces;
+    AdifRecordReader reader([&](std::span<const AdifFieldView> fields) {
+      std::vector<std::string> record;
+      for (const AdifFieldView& f : fields)
+        record.push_back(std::string(f.name) + "=" + std::string(f.value));
+      pieces.push_back(record);
+    });
+    for (std::size_t at = 0; at < text.size(); at += size)
+      reader.Feed(std::string_view(text).substr(at, size));
+    reader.Finish();
+    EXPECT_EQ(pieces, whole) << "pieces of " << size;
+  }
+}
+
 TEST(WorkedIndexTest, KeepsEachCallsLatestContactWhateverTheOrderAndCase) {
   WorkedIndex index;
   index.AddAdif(
@@ -53,14 +74,18 @@ TEST(WorkedIndexTest, KeepsEachCallsLatestContactWhateverTheOrderAndCase) {
   EXPECT_EQ(index.Size(), 2u);
   const WorkedEntry* xyz = index.Find(" Qz3Xyz ");
   ASSERT_NE(xyz, nullptr);
-  EXPECT_EQ(xyz->Date, "20251105");
-  EXPECT_EQ(xyz->Band, "20m");
+  EXPECT_EQ(xyz->Date, 20251105u);
+  EXPECT_EQ(xyz->DateText(), "2025-11-05");
+  EXPECT_EQ(xyz->TimeText(), "18:30");
+  EXPECT_EQ(xyz->BandText(), "20m");
   const WorkedEntry* a = index.Find("QZ1A");
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->Time, "0930");
-  EXPECT_EQ(a->Band, "");
+  EXPECT_EQ(a->Time, 93000u);
+  EXPECT_EQ(a->BandText(), "");
   index.Add("QZ1A", "20240101", "0915", "80m");  // earlier than the one kept
-  EXPECT_EQ(index.Find("QZ1A")->Time, "0930");
+  EXPECT_EQ(index.Find("QZ1A")->Time, 93000u);
+  index.Add("QZ1A", "20240101", "093001", "15M");
+  EXPECT_EQ(index.Find("QZ1A")->BandText(), "15m");
   EXPECT_EQ(index.Find("QZ9NEW"), nullptr);
 }
 
