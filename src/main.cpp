@@ -25,7 +25,8 @@ constexpr std::string_view kUsage = "usage: stentor [--version | --help]\n";
 constexpr std::string_view kHelp =
     "Stentor: a full-screen RTTY terminal.\n"
     "Run it with no arguments in the directory that holds stentor.INI.\n"
-    "Keys: F1/F2 calls, F3 Cyrillic shift, F4 Baudot/ASCII, F9 log, F10 PTT,\n"
+    "Keys: F1/F2 calls, F3 Cyrillic shift, F4 Baudot/ASCII, F5 log a contact,\n"
+    "      F9 log the received text, F10 PTT,\n"
     "      Ctrl-F1..F6 speed, Alt-F1..F5 macros, Del clear, Alt-X exit.\n"
     "See the README or stentor(1) for the configuration keys.\n";
 
