@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -290,7 +291,14 @@ TEST(ContactLogTest, ARigOnHamlibGivesTheFrequencyAndTheBand) {
   TempDir dir;
   dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\ndxcall=QZ1ABC\r\n[comport]\r\nport=1\r\ncom1=wav:," +
                (dir.Path() / "out.wav").string() + "\r\n[modem]\r\nptt=hamlib:1:/dev/null\r\n");
-  PtySession s(StentorOptions(dir.Path()));
+  // Hamlib keeps its rig registrations to the end; in a sanitizer build the leak checker
+  // would count them, so it is told they are hamlib's (it still checks everything else).
+  dir.Write("lsan.supp", "leak:rig_register\n");
+  PtyOptions options = StentorOptions(dir.Path());
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  options.env["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
+                                ":suppressions=" + (dir.Path() / "lsan.supp").string();
+  PtySession s(options);
   ASSERT_TRUE(s.WaitForText(2, "COM1: 45 BAUD")) << s.Dump();
   ASSERT_TRUE(OpenWindow(s));
   s.Send(keys::kEnter);
