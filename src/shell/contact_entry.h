@@ -24,12 +24,12 @@ using FrequencySource = std::function<std::optional<double>()>;
 // A contact starts when F1 enters the call (or, without F1 since the last contact, when the
 // transmitter is first keyed; failing both, when F5 is pressed) and ends when it is logged.
 // A log that cannot be read at start or written at F5 never stops the program: row 1 shows
-// "AdifErr" (white on red) in columns 20 to 26 until a contact is written, and the window
+// "ADIF" (white on red) in columns 19 to 22 until a contact is written, and the window
 // stays open with the reason so that the contact can be logged again or dropped with Esc.
 class ContactEntry {
  public:
-  static constexpr int kNoticeColumn = 20;  // row 1
-  static constexpr std::string_view kNotice = "AdifErr";
+  static constexpr int kNoticeColumn = 19;  // row 1, between the rate and USOS
+  static constexpr std::string_view kNotice = "ADIF";
 
   ContactEntry(const ProgramState& state, const ScreenWindows& windows, Console& console,
                FrequencySource frequency = {})

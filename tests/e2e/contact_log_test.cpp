@@ -139,6 +139,7 @@ TEST(ContactLogTest, F5LogsTheContactInAdifWithEveryField) {
   };
   // No rig is wired, so there is no FREQ and no BAND.
   EXPECT_EQ(record, expected);
+  EXPECT_EQ(s.Text(1, 19, 8), "    USOS") << "row 1 as it was";
 
   s.Send(keys::Alt('x'));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
@@ -274,9 +275,9 @@ TEST(ContactLogTest, AnUnwritableLogShowsTheFailureAndTheProgramGoesOn) {
   s.Send(keys::kEnter);
   ASSERT_TRUE(s.WaitForText(kNoteRow, "Not logged: log.adi: No such file or directory"))
       << s.Dump();
-  EXPECT_TRUE(s.WaitForText(1, "AdifErr")) << s.Dump();
-  EXPECT_EQ(s.Text(1, 20, 7), "AdifErr");
-  EXPECT_EQ(PcAttribute(s.CellAt(1, 20)), 0x4F);
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Text(1, 19, 4) == "ADIF"; })) << s.Dump();
+  EXPECT_EQ(s.Text(1, 23, 4), "USOS") << "the notice leaves its neighbours alone";
+  EXPECT_EQ(PcAttribute(s.CellAt(1, 19)), 0x4F);
   EXPECT_TRUE(WindowShown(s)) << "the contact is kept for another try";
   s.Send(keys::kEsc);
   ASSERT_TRUE(s.WaitUntil([&] { return !WindowShown(s); })) << s.Dump();
