@@ -32,8 +32,7 @@ void ContactEntry::Start() {
   pc.SetUtc(settings.Utc);
   log_ = std::make_unique<ContactLog>(pc.DosServices().CurrentDirectory() / settings.AdifFile,
                                       settings.FirstNumber);
-  std::string problem;
-  if (!log_->Load(&problem)) ShowNotice(true);
+  if (!log_->Load(&loadProblem_)) ShowNotice(true);
 }
 
 ContactDraft ContactEntry::NewDraft() const {
@@ -50,6 +49,9 @@ void ContactEntry::LogContact() {
   ContactDraft draft = NewDraft();
   const auto noteFor = [this](std::string_view call) { return NoteFor(call); };
   std::optional<WindowNote> failure;
+  if (!loadProblem_.empty()) {
+    failure = WindowNote{"Log not read at start: " + loadProblem_, kFailureNoteAttr};
+  }
   while (window_.Edit(draft, noteFor, failure)) {
     Contact contact = ContactOf(draft, opened);
     std::string problem;

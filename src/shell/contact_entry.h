@@ -24,12 +24,14 @@ using FrequencySource = std::function<std::optional<double>()>;
 // A contact starts when F1 enters the call (or, without F1 since the last contact, when the
 // transmitter is first keyed; failing both, when F5 is pressed) and ends when it is logged.
 // A log that cannot be read at start or written at F5 never stops the program: row 1 shows
-// "ADIF" (white on red) in columns 19 to 22 until a contact is written, and the window
+// "ADI" (white on red, the log's file type) in columns 19 to 21 until a contact is written,
+// and the window
 // stays open with the reason so that the contact can be logged again or dropped with Esc.
 class ContactEntry {
  public:
-  static constexpr int kNoticeColumn = 19;  // row 1, between the rate and USOS
-  static constexpr std::string_view kNotice = "ADIF";
+  // Row 1 between the rate and USOS, with a blank before USOS.
+  static constexpr int kNoticeColumn = 19;
+  static constexpr std::string_view kNotice = "ADI";
 
   ContactEntry(const ProgramState& state, const ScreenWindows& windows, Console& console,
                FrequencySource frequency = {})
@@ -66,6 +68,7 @@ class ContactEntry {
   std::unique_ptr<ContactLog> log_;
   std::optional<CivilTime> start_;
   CountedString rstSent_ = "599";
+  std::string loadProblem_;  // why the log could not be read at start; empty when it was
   bool lastPtt_ = false;
   bool callShown_ = false;
 };

@@ -275,14 +275,31 @@ TEST(ContactLogTest, AnUnwritableLogShowsTheFailureAndTheProgramGoesOn) {
   s.Send(keys::kEnter);
   ASSERT_TRUE(s.WaitForText(kNoteRow, "Not logged: log.adi: No such file or directory"))
       << s.Dump();
-  EXPECT_TRUE(s.WaitUntil([&] { return s.Text(1, 19, 4) == "ADIF"; })) << s.Dump();
-  EXPECT_EQ(s.Text(1, 23, 4), "USOS") << "the notice leaves its neighbours alone";
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Text(1, 19, 3) == "ADI"; })) << s.Dump();
+  EXPECT_EQ(s.Text(1, 22, 5), " USOS") << "the notice leaves its neighbours alone";
   EXPECT_EQ(PcAttribute(s.CellAt(1, 19)), 0x4F);
   EXPECT_TRUE(WindowShown(s)) << "the contact is kept for another try";
   s.Send(keys::kEsc);
   ASSERT_TRUE(s.WaitUntil([&] { return !WindowShown(s); })) << s.Dump();
   run.Play("QZ1ABC DE QZ7XT\r");
   EXPECT_TRUE(s.WaitForText(4, "QZ1ABC DE QZ7XT")) << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
+TEST(ContactLogTest, ALogThatCannotBeReadAtStartIsShownAndTheWindowSaysWhy) {
+  const TempDir elsewhere("stentor-adif-dir");
+  std::filesystem::create_directory(elsewhere / "log.adi");
+  ProgramOnLine run(kStentorBinary, ReadBytes(kExampleIni),
+                    {{"adif", (elsewhere / "log.adi").string()}});
+  PtySession& s = run.Session();
+  ASSERT_TRUE(run.FirstScreen()) << s.Dump();
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Text(1, 19, 8) == "ADI USOS"; })) << s.Dump();
+  ASSERT_TRUE(OpenWindow(s));
+  EXPECT_TRUE(s.WaitForText(kNoteRow, "Log not read at start: log.adi: not a regular file"))
+      << s.Dump();
+  s.Send(keys::kEsc);
+  ASSERT_TRUE(s.WaitUntil([&] { return !WindowShown(s); })) << s.Dump();
   s.Send(keys::Alt('x'));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
 }
