@@ -53,6 +53,11 @@ void ContactEntry::LogContact() {
     failure = WindowNote{"Log not read at start: " + loadProblem_, kFailureNoteAttr};
   }
   while (window_.Edit(draft, noteFor, failure)) {
+    if (draft.Call.Empty()) {
+      failure =
+          WindowNote{"Not logged: a contact needs the other station's call", kFailureNoteAttr};
+      continue;
+    }
     Contact contact = ContactOf(draft, opened);
     std::string problem;
     if (log_->Append(contact, contact.End, &problem)) {

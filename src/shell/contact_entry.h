@@ -27,6 +27,7 @@ using FrequencySource = std::function<std::optional<double>()>;
 // "ADI" (white on red, the log's file type) in columns 19 to 21 until a contact is written,
 // and the window
 // stays open with the reason so that the contact can be logged again or dropped with Esc.
+// Enter with no call logs nothing and says so.
 class ContactEntry {
  public:
   // Row 1 between the rate and USOS, with a blank before USOS.

@@ -144,6 +144,23 @@ TEST_F(ContactEntryTest, TheReportSentStaysAsLoggedForTheNextContactAndForAtRst)
   EXPECT_EQ(exchange.Utc, "1000");
 }
 
+class NoCallTest : public ContactEntryTest {
+ protected:
+  NoCallTest() : ContactEntryTest("[personal]\r\nmycall=QZ7XT\r\n") {}
+};
+
+TEST_F(NoCallTest, EnterWithoutACallLogsNothingAndTheWindowStaysForTheCall) {
+  Start();
+  Extended(kF5);
+  Key(kEnter);     // refused: no call
+  Type("QZ3XYZ");  // still in the call field, which is where an empty call starts
+  Key(kEnter);
+  RunKeys();
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].at("CALL"), "QZ3XYZ");
+}
+
 class UtcClockTest : public ContactEntryTest {
  protected:
   UtcClockTest() : ContactEntryTest(std::string(kTestIni) + "[log]\r\nutc=on\r\n") {
