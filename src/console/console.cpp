@@ -57,7 +57,11 @@ void Console::Impl::Write(std::string_view text) {
   ScreenHost& screen = pc.Screen();
   if (!screen.FullScreen()) screen.WritePlain(text);
   TextArea& area = Area();
-  for (const char ch : text) AreaPutByte(pc.Video(), area, static_cast<std::uint8_t>(ch));
+  for (const char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte == console_bytes::kBell) screen.Bell();
+    AreaPutByte(pc.Video(), area, byte);
+  }
   ShowCursor();
 }
 

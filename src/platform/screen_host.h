@@ -15,6 +15,8 @@ class ScreenHost {
   virtual void WritePlain(std::string_view text) = 0;
   virtual void EnterFullScreen() = 0;
   virtual bool FullScreen() const = 0;
+  // A short beep: the terminal's bell.
+  virtual void Bell() {}
 };
 
 // The screen of a PC with no terminal attached: keeps the plain text for tests to read.
@@ -23,10 +25,13 @@ class RecordingScreenHost final : public ScreenHost {
   void WritePlain(std::string_view text) override { plain_.append(text); }
   void EnterFullScreen() override { fullScreen_ = true; }
   bool FullScreen() const override { return fullScreen_; }
+  void Bell() override { ++bells_; }
   const std::string& PlainText() const { return plain_; }
+  int Bells() const { return bells_; }
 
  private:
   std::string plain_;
+  int bells_ = 0;
   bool fullScreen_ = false;
 };
 

@@ -181,6 +181,10 @@ void Terminal::EnterFullScreen() {
   UpdateCrashRestore();
 }
 
+void Terminal::Bell() {
+  if (!restored_) WriteOut("\a");
+}
+
 void Terminal::CatchUp(Micros now) {
   if (restored_) return;
   now_ = now;

@@ -68,6 +68,7 @@ class Terminal final : public ScreenHost, public Device {
   void WritePlain(std::string_view text) override;
   void EnterFullScreen() override;
   bool FullScreen() const override { return screen_ != nullptr; }
+  void Bell() override;
 
   void CatchUp(Micros now) override;
   Micros NextDeadline() const override;
