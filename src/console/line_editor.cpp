@@ -21,7 +21,7 @@ LineEditor::Outcome LineEditor::Apply(BiosKey key) {
     ApplyExtended(key.scan);
     return Outcome::Editing;
   }
-  if (first && key.character >= editor_keys::kFirstPrintable) {
+  if (first && IsTextCharacter(key.character)) {
     text_.clear();
     cursor_ = 0;
   }
@@ -39,7 +39,7 @@ LineEditor::Outcome LineEditor::ApplyCharacter(std::uint8_t ch) {
       if (cursor_ > 0) text_.erase(--cursor_, 1);
       return Outcome::Editing;
     default:
-      if (ch >= kFirstPrintable) Type(ch);
+      if (IsTextCharacter(ch)) Type(ch);
       return Outcome::Editing;
   }
 }

@@ -15,6 +15,8 @@ inline constexpr std::uint8_t kBackspace = 0x08;
 inline constexpr std::uint8_t kEnter = 0x0D;
 inline constexpr std::uint8_t kEscape = 0x1B;
 inline constexpr std::uint8_t kFirstPrintable = 0x20;
+// DEL, also the byte of a typed character that has no code-page byte: no character.
+inline constexpr std::uint8_t kDeleteCharacter = 0x7F;
 inline constexpr std::uint8_t kHome = 0x47;
 inline constexpr std::uint8_t kLeft = 0x4B;
 inline constexpr std::uint8_t kRight = 0x4D;
@@ -54,6 +56,11 @@ class LineEditor {
   bool inserting_ = true;
   bool firstKey_ = true;
 };
+
+// A byte the editor takes as a character of the text.
+constexpr bool IsTextCharacter(std::uint8_t ch) {
+  return ch >= editor_keys::kFirstPrintable && ch != editor_keys::kDeleteCharacter;
+}
 
 // The text without the blanks at its start and end.
 std::string_view TrimBlanks(std::string_view text);

@@ -22,6 +22,7 @@ constexpr BiosKey kBackspace{0x08, 0x0E};
 constexpr BiosKey kLeft = Ext(0x4B), kRight = Ext(0x4D), kHome = Ext(0x47), kEnd = Ext(0x4F);
 constexpr BiosKey kWordLeft = Ext(0x73), kWordRight = Ext(0x74);
 constexpr BiosKey kIns = Ext(0x52), kDel = Ext(0x53), kF1 = Ext(0x3B);
+constexpr BiosKey kUnmappable{0x7F, 0x00}, kCtrlBackspace{0x7F, 0x0E};
 
 struct EditCase {
   const char* name;
@@ -49,6 +50,14 @@ const EditCase kCases[] = {
     {"Backspace first keeps it", "DL1ABC", 27, {kBackspace, kEnter}, "DL1AB", false},
     {"End first keeps it", "DL1ABC", 27, {kEnd, Ch('/'), Ch('P'), kEnter}, "DL1ABC/P", false},
     {"any other key first keeps it", "DL1ABC", 27, {kF1, Ch('X'), kEnter}, "DL1ABCX", false},
+    // A typed character with no code-page byte comes as 0x7F: no character, first or later.
+    {"an unmappable key first keeps it", "QZ1ABC", 27, {kUnmappable, kEnter}, "QZ1ABC", false},
+    {"an unmappable key is refused",
+     "QZ1ABC",
+     27,
+     {kEnd, kUnmappable, kUnmappable, kCtrlBackspace, Ch('X'), kEnter},
+     "QZ1ABCX",
+     false},
     {"Esc gives the text as it was", "DL1ABC", 27, {Ch('Z'), Ch('Z'), kEsc}, "DL1ABC", true},
     {"Esc keeps blanks as they were", " AB ", 27, {kEsc}, " AB ", true},
     {"Home, then insert", "ABC", 27, {kHome, Ch('X'), kEnter}, "XABC", false},
