@@ -44,7 +44,8 @@ std::size_t FindFresh(const std::string& text, const std::vector<bool>& inserted
   return std::string::npos;
 }
 
-void Replace(std::string& text, std::string_view placeholder, std::string_view value) {
+void Replace(std::string& text, std::string_view placeholder, std::string_view value,
+             std::size_t capacity) {
   std::vector<bool> inserted(text.size(), false);
   for (std::size_t at = FindFresh(text, inserted, placeholder); at != std::string::npos;
        at = FindFresh(text, inserted, placeholder)) {
@@ -52,34 +53,40 @@ void Replace(std::string& text, std::string_view placeholder, std::string_view v
     inserted.erase(inserted.begin() + static_cast<std::ptrdiff_t>(at),
                    inserted.begin() + static_cast<std::ptrdiff_t>(at + placeholder.size()));
     inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(at), value.size(), true);
-    if (text.size() > CountedString::kCapacity) {
-      text.resize(CountedString::kCapacity);
-      inserted.resize(CountedString::kCapacity);
+    if (text.size() > capacity) {
+      text.resize(capacity);
+      inserted.resize(capacity);
     }
   }
+}
+
+std::string Expand(const MacroValues& values, std::string text, const ExchangeValues& exchange,
+                   std::size_t capacity) {
+  for (const Placeholder& p : kPlaceholders) {
+    Replace(text, p.text, (values.*p.value).View(), capacity);
+  }
+  for (const ExchangePlaceholder& p : kExchangePlaceholders) {
+    Replace(text, p.text, exchange.*p.value, capacity);
+  }
+  return text;
 }
 
 }  // namespace
 
 CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text,
                                  const ExchangeValues& exchange) {
-  std::string expanded = text.Str();
-  for (const Placeholder& p : kPlaceholders) Replace(expanded, p.text, (values.*p.value).View());
-  for (const ExchangePlaceholder& p : kExchangePlaceholders) {
-    Replace(expanded, p.text, exchange.*p.value);
-  }
-  return CountedString(expanded);
+  return CountedString(Expand(values, text.Str(), exchange, CountedString::kCapacity));
 }
 
-void SendMacro(CountedString& txBuffer, const MacroValues& values, Console& console, Dos& dos,
-               const CountedString& macro, const ExchangeValues& exchange) {
-  txBuffer.Append(macro);
-  txBuffer.AppendByte(0x0D);
-  txBuffer = ExpandPlaceholders(values, txBuffer, exchange);
-  console.ClearTextArea();
-  console.ConsolePut(txBuffer);
-  console.ConsoleNewLine();
-  dos.IoCheck("SendMacro");
+MacroQueue AppendMacro(const CountedString& txBuffer, const MacroValues& values,
+                       const CountedString& macro, const ExchangeValues& exchange) {
+  CountedString queue = txBuffer;
+  queue.Append(macro);
+  queue.AppendByte(0x0D);
+  MacroQueue result{ExpandPlaceholders(values, queue, exchange), false};
+  const std::string whole = txBuffer.Str() + macro.Str() + "\r";
+  result.cut = Expand(values, whole, exchange, std::string::npos).size() > CountedString::kCapacity;
+  return result;
 }
 
 }  // namespace stentor

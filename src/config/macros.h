@@ -33,10 +33,15 @@ struct ExchangeValues {
 CountedString ExpandPlaceholders(const MacroValues& values, const CountedString& text,
                                  const ExchangeValues& exchange = {});
 
-// Appends the macro text and a CR to txBuffer (the transmit queue), expands the placeholders
-// over the whole buffer and shows the pending text afresh in the active window (the transmit
-// window).
-void SendMacro(CountedString& txBuffer, const MacroValues& values, Console& console, Dos& dos,
-               const CountedString& macro, const ExchangeValues& exchange = {});
+// The transmit queue with a macro appended, and whether the 255 characters cut some of it.
+struct MacroQueue {
+  CountedString queue;
+  bool cut = false;
+};
+
+// txBuffer (the transmit queue) with the macro text and a CR appended and the placeholders
+// expanded over the whole of it; cut when the expanded text did not fit whole.
+MacroQueue AppendMacro(const CountedString& txBuffer, const MacroValues& values,
+                       const CountedString& macro, const ExchangeValues& exchange = {});
 
 }  // namespace stentor

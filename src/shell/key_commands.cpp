@@ -81,18 +81,23 @@ void KeyCommands::RunCommand(std::uint8_t scanCode) {
   if (scanCode >= scan::kCtrlF1 && scanCode <= scan::kCtrlF6) {
     SetSpeed(serial_.PortIndex(), kSpeeds[scanCode - scan::kCtrlF1].speed);
   } else if (scanCode >= scan::kAltF1 && scanCode <= scan::kAltF5) {
-    const Station& station = state_.Config;
-    SendMacro(transmitter_.TxState().TxBuffer,
-              {state_.DxCall, state_.MyCall, station.MyName, station.MyQth}, console_, dos_,
-              station.MacroTexts[scanCode - scan::kAltF1 + 1],
-              hooks_.Exchange ? hooks_.Exchange() : ExchangeValues{});
+    SendMacro(scanCode - scan::kAltF1 + 1);
   }
 }
 
+void KeyCommands::SendMacro(int number) {
+  const Station& station = state_.Config;
+  const MacroQueue queued =
+      AppendMacro(transmitter_.TxState().TxBuffer,
+                  {state_.DxCall, state_.MyCall, station.MyName, station.MyQth},
+                  station.MacroTexts[static_cast<std::size_t>(number)],
+                  hooks_.Exchange ? hooks_.Exchange() : ExchangeValues{});
+  transmitter_.ReplaceQueue(queued.queue, queued.cut);
+}
+
 void KeyCommands::ClearTransmit() {
-  transmitter_.TxState().TxBuffer.Clear();
   console_.RaiseWindow(windows_.TxWindow);
-  console_.ClearTextArea();
+  transmitter_.ClearQueue();
 }
 
 void KeyCommands::TogglePtt() {
@@ -101,6 +106,8 @@ void KeyCommands::TogglePtt() {
     serial_.AwaitTxReady();
     console_.PauseMs(kUnkeyPauseMs);
     ClearTransmit();
+  } else {
+    transmitter_.KeyUp();
   }
   serial_.SetPtt(transmitter_.TxState().PttOn);
 }
@@ -119,28 +126,34 @@ void KeyCommands::ToggleRus() {
   receiver_.RusEnabled = !receiver_.RusEnabled;
 }
 
+// The port opened afresh in the framing at BaudIndex. A keyed transmitter stays keyed: RTS
+// goes up again and the far end is told the shift before the queue or the idle goes on.
 void KeyCommands::ReopenPort(std::uint8_t portIndex, Framing framing) {
   serial_.SerialClose();
   serial_.SerialOpen(portIndex, state_.BaudIndex, framing.parity, framing.wordLength, framing.stop);
-  serial_.SetPtt(false);
+  const bool keyed = transmitter_.TxState().PttOn;
+  serial_.SetPtt(keyed);
+  if (keyed) transmitter_.KeyUp();
+}
+
+// Baudot or ASCII on the line: the framing, what the receiver decodes, what the transmitter
+// sends and the word after "F4-" (the format the next F4 selects) always change together.
+void KeyCommands::SetLineFormat(std::uint8_t portIndex, bool ascii) {
+  receiver_.AsciiMode = ascii;
+  transmitter_.TxState().AsciiMode = ascii;
+  ReopenPort(portIndex, ascii ? kAsciiFraming : kBaudotFraming);
+  console_.PokeText(ascii ? "BAUDO" : "ASCII", 1, status_cells::kAsciiWordColumn, kRow1Attr);
 }
 
 void KeyCommands::ToggleAscii() {
-  if (receiver_.AsciiMode) {
-    ReopenPort(serial_.PortIndex(), kBaudotFraming);
-    console_.PokeText("ASCII", 1, status_cells::kAsciiWordColumn, kRow1Attr);
-  } else {
-    ReopenPort(serial_.PortIndex(), kAsciiFraming);
-    console_.PokeText("BAUDO", 1, status_cells::kAsciiWordColumn, kRow1Attr);
-  }
-  receiver_.AsciiMode = !receiver_.AsciiMode;
+  SetLineFormat(serial_.PortIndex(), !receiver_.AsciiMode);
 }
 
 void KeyCommands::SetSpeed(std::uint8_t portIndex, int speed) {
   for (const SpeedEntry& entry : kSpeeds) {
     if (entry.speed == speed) state_.BaudIndex = entry.baudIndex;
   }
-  ReopenPort(portIndex, kBaudotFraming);
+  SetLineFormat(portIndex, false);
   const std::string field = hooks_.PortField
                                 ? hooks_.PortField(speed)
                                 : PortSpeedText(PortName(state_.Config.PortNumber), speed, "");

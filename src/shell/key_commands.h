@@ -82,7 +82,10 @@ class KeyCommands {
 
  private:
   void RunCommand(std::uint8_t scanCode);
+  // Alt-F1 to Alt-F5: the macro text of key textN queued.
+  void SendMacro(int number);
   void ReopenPort(std::uint8_t portIndex, Framing framing);
+  void SetLineFormat(std::uint8_t portIndex, bool ascii);
   void EnterCall(std::string_view prompt, int maxLen, CountedString& call, int column,
                  int lastColumn);
 

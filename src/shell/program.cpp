@@ -3,6 +3,16 @@
 #include "config/load_configuration.h"
 
 namespace stentor {
+namespace {
+
+// The platform's note on a line names why it cannot be used ("absent", "lost", ...), or ends
+// in "!" for a framing or rate the device holds instead of the one asked for, which still
+// carries characters.
+bool LineUsable(std::string_view note) {
+  return note.empty() || note.back() == '!';
+}
+
+}  // namespace
 
 Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* configuration,
                  FrequencySource frequency)
@@ -24,6 +34,9 @@ Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* conf
               [this] { contacts_.LogContact(); }, [this] { return contacts_.Exchange(); }}) {
   serial_.SerialInit();
   log_.InstallExitHook();
+  if (portNotes_) {
+    transmitter_.SetLineCheck([this] { return LineUsable(portNotes_(serial_.PortIndex())); });
+  }
 }
 
 std::string Program::PortField(int speed) {

@@ -25,10 +25,12 @@ constexpr int kClockRow = 2;
 constexpr int kClockCol = 34;
 
 // The bytes of the CQ call as the program sends it from start-up: its transmit shift starts
-// at RUS, so the first Latin letter goes out after LTRS; the queued line end as CR LF.
+// at RUS, which F10 sends first; so the first Latin letter goes out after LTRS; the queued
+// line end as CR LF.
 std::string CqBytes() {
   baudot::Sender program(baudot::kRus);
-  return program.AsProgram(std::u32string(kCq) + U"\r\n");
+  return std::string(1, static_cast<char>(baudot::kRus)) +
+         program.AsProgram(std::u32string(kCq) + U"\r\n");
 }
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -78,7 +80,8 @@ TEST_F(KeyCommandTest, CqMacroGoesOutAsBaudotThenTheIdleCodeUntilF10) {
   EXPECT_EQ(Line(), "") << "nothing on the line before F10";
 
   const std::string expected = CqBytes();
-  EXPECT_EQ(expected.substr(0, 4), Bytes({kLtrs, 14, 23, 4})) << "LTRS C Q space";
+  EXPECT_EQ(expected.substr(0, 5), Bytes({baudot::kRus, kLtrs, 14, 23, 4}))
+      << "the shift preamble, LTRS C Q space";
   EXPECT_EQ(expected.substr(expected.size() - 3), Bytes({15, 8, 2})) << "K CR LF";
   s_.Send(keys::F(10));
   constexpr std::size_t kIdle = 5;
@@ -105,7 +108,7 @@ TEST_F(KeyCommandTest, F10StopsTheMacroAfterTheCharacterOnItsWay) {
   QueueCq();
   s_.Send(keys::F(10));
   const std::string expected = CqBytes();
-  constexpr std::size_t kBeforeStop = 6;  // LTRS C Q space C Q
+  constexpr std::size_t kBeforeStop = 7;  // RUS, LTRS C Q space C Q
   ASSERT_TRUE(s_.WaitUntil([&] { return Line().size() >= kBeforeStop; })) << s_.Dump();
   ASSERT_TRUE(s_.WaitUntil([&] { return s_.Text(17, 2, 5) == "CQ CQ"; })) << s_.Dump();
   run_.Line().Drain();
@@ -129,7 +132,8 @@ TEST_F(KeyCommandTest, F10StopsTheMacroAfterTheCharacterOnItsWay) {
 
 // A pseudo-terminal keeps the rate and the stop setting the program sets but always holds
 // 8 data bits, so Baudot framing (5 data bits, 1.5 stop bits: CS5 and CSTOPB) reads back as
-// 8 data bits with CSTOPB, which row 2 notes after the port's name as "8N2!".
+// 8 data bits with CSTOPB, which row 2 notes after the port's name as "8N2!". A speed key
+// always gives Baudot, and row 1 says so.
 TEST_F(KeyCommandTest, SpeedAndFormatKeysSetThePortsTty) {
   ASSERT_TRUE(run_.FirstScreen()) << s_.Dump();
   struct Case {
@@ -143,10 +147,11 @@ TEST_F(KeyCommandTest, SpeedAndFormatKeysSetThePortsTty) {
            Case{"", 45, true, "COM1: 45 8N2! ", "ASCII"},
            Case{keys::F(5, keys::kCtrl), 300, true, "COM1:300 8N2! ", "ASCII"},
            Case{keys::F(4), 300, false, "COM1:300 BAUD ", "BAUDO"},
-           Case{keys::F(6, keys::kCtrl), 1200, true, "COM1:1200 8N2!", "BAUDO"},
+           Case{keys::F(6, keys::kCtrl), 1200, true, "COM1:1200 8N2!", "ASCII"},
+           Case{keys::F(4), 1200, false, "COM1:1200 BAUD", "BAUDO"},
            Case{keys::F(4), 1200, true, "COM1:1200 8N2!", "ASCII"},
            Case{keys::F(4), 1200, false, "COM1:1200 BAUD", "BAUDO"},
-           Case{keys::F(1, keys::kCtrl), 45, true, "COM1: 45 8N2! ", "BAUDO"},
+           Case{keys::F(1, keys::kCtrl), 45, true, "COM1: 45 8N2! ", "ASCII"},
        }) {
     SCOPED_TRACE(c.portField);
     s_.Send(c.key);

@@ -56,12 +56,16 @@ TEST_F(KeyCommandsTest, F10SendsTheQueueThenUnkeysDroppingTheRestAndBlankingTheW
   Extended(scan::kF10);
   RunKeys();
   EXPECT_EQ(com1_.Written(4), 0x0B) << "keyed";
-  Pass();
-  const std::vector<std::uint8_t> sent = TakeSent();
-  // LTRS R, Y, then the idle LTRS code.
-  ASSERT_GE(sent.size(), 3u);
-  EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + 3),
-            (std::vector<std::uint8_t>{31, 10, 21}));
+  std::vector<std::uint8_t> sent;
+  for (int pass = 0; pass < 100 && sent.size() < 4; ++pass) {
+    Pass();
+    const std::vector<std::uint8_t> more = TakeSent();
+    sent.insert(sent.end(), more.begin(), more.end());
+  }
+  // The shift from start-up (RUS) as the key-up preamble, LTRS R, Y, then the idle LTRS code.
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + 4),
+            (std::vector<std::uint8_t>{0, 31, 10, 21}));
   Type("EE");
   Extended(scan::kF10);
   const Micros before = clock_.Monotonic();
@@ -131,28 +135,48 @@ TEST_F(LineTest, SpeedKeysSetDivisorBaudotFramingAndRowTwo) {
   }
 }
 
-TEST_F(LineTest, SpeedKeyInAsciiModeOpensBaudotAndKeepsTheMode) {
+// The framing, the receiver, the transmitter and row 1 agree after every format and speed
+// key: a speed key gives Baudot, whatever the format was.
+TEST_F(LineTest, SpeedKeyInAsciiModeGoesBackToBaudotEverywhere) {
   Start();
   Extended(scan::kF4);
+  RunKeys();
+  EXPECT_EQ(LastProgramming().lineControl, 0x03);
+  EXPECT_TRUE(program_->Receiver().AsciiMode);
+  EXPECT_TRUE(program_->Transmit().TxState().AsciiMode);
+  EXPECT_EQ(Row(1, 41, 5), "BAUDO");
   Extended(0x62);  // Ctrl-F5
   RunKeys();
   EXPECT_EQ(LastProgramming().lineControl, 0x04);
   EXPECT_EQ(LastProgramming().divisor, 384);
-  EXPECT_TRUE(program_->Receiver().AsciiMode);
-  EXPECT_EQ(Row(1, 41, 5), "BAUDO");
+  EXPECT_FALSE(program_->Receiver().AsciiMode);
+  EXPECT_FALSE(program_->Transmit().TxState().AsciiMode);
+  EXPECT_EQ(Row(1, 41, 5), "ASCII");
 }
 
-TEST_F(KeyCommandsTest, ReopeningWhileKeyedDropsRtsButKeepsPttOn) {
+// A reopen while keyed keys the line again (RTS up) and the queue goes on after the shift
+// code; the next F10 unkeys.
+TEST_F(KeyCommandsTest, ReopeningWhileKeyedKeepsTheLineKeyed) {
   Start();
   for (std::uint8_t reopen : {scan::kF4, std::uint8_t{0x5F}}) {
     Extended(scan::kF10);
     Extended(reopen);
     RunKeys();
-    EXPECT_EQ(com1_.Written(4), 0x09) << int{reopen};
+    EXPECT_EQ(com1_.Written(4), 0x0B) << int{reopen};
     EXPECT_TRUE(program_->Transmit().TxState().PttOn);
     Extended(scan::kF10);  // runs the unkeying steps
     RunKeys();
     EXPECT_FALSE(program_->Transmit().TxState().PttOn);
+    EXPECT_EQ(com1_.Written(4), 0x09) << int{reopen};
+  }
+}
+
+TEST_F(KeyCommandsTest, ReopeningUnkeyedLeavesRtsOff) {
+  Start();
+  for (std::uint8_t reopen : {scan::kF4, std::uint8_t{0x5F}}) {
+    Extended(reopen);
+    RunKeys();
+    EXPECT_EQ(com1_.Written(4), 0x09) << int{reopen};
   }
 }
 

@@ -63,6 +63,31 @@ TEST(ExchangePlaceholdersTest, FollowTheStationsWithTheSameRules) {
   EXPECT_EQ(ExpandPlaceholders(state, CountedString("@RST@NR<@UTC>")).View(), "599001<>");
 }
 
+// Whether a macro fits whole: the queue, the text, its CR and what the placeholders grow to.
+TEST(AppendMacroTest, SaysWhenTheQueueCutTheMacro) {
+  const MacroValues values{CountedString("QZ1ABC/P"), CountedString("QZ7XT"), CountedString("ANNA"),
+                           CountedString("RIGA")};
+  struct Case {
+    std::size_t queued;
+    std::string_view macro;
+    bool cut;
+  };
+  for (const Case& c : {Case{0, "CQ", false}, Case{252, "CQ", false}, Case{253, "CQ", true},
+                        Case{246, "@DXCALL", false},
+                        Case{247, "@DXCALL", true},  // fits only before the call goes in
+                        Case{255, "", true}}) {
+    SCOPED_TRACE(std::to_string(c.queued) + " " + std::string(c.macro));
+    const MacroQueue result =
+        AppendMacro(CountedString(std::string(c.queued, 'E')), values, CountedString(c.macro));
+    EXPECT_EQ(result.cut, c.cut);
+    EXPECT_EQ(result.queue.Length(), std::min<std::size_t>(255, c.queued +
+                                                                    (c.macro == "CQ"   ? 2
+                                                                     : c.macro.empty() ? 0
+                                                                                       : 8) +
+                                                                    1));
+  }
+}
+
 using SendMacroTest = ProgramTest;
 
 TEST_F(SendMacroTest, AltF1QueuesTheExpandedMacroAndACrAndRedrawsTheWindow) {
@@ -75,13 +100,14 @@ TEST_F(SendMacroTest, AltF1QueuesTheExpandedMacroAndACrAndRedrawsTheWindow) {
   EXPECT_EQ(Row(22, 2, 3), "   ");
 }
 
-TEST_F(SendMacroTest, TwiceBeforeSendingTheSecondCopyOverwritesFromTheLeftEdge) {
+TEST_F(SendMacroTest, TwiceBeforeSendingEachCopyStartsItsOwnRow) {
   Start();
   Extended(0x69);  // Alt-F2: "@DXCALL DE @MYCALL"
   Extended(0x69);
   RunKeys();
   EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), "QZ1ABC DE QZ7XT\rQZ1ABC DE QZ7XT\r");
-  EXPECT_EQ(Row(21, 2, 15), "QZ1ABC DE QZ7XT");
+  EXPECT_EQ(Row(21, 2, 16), "QZ1ABC DE QZ7XT ");
+  EXPECT_EQ(Row(22, 2, 16), "QZ1ABC DE QZ7XT ");
 }
 
 TEST_F(SendMacroTest, MissingMacroQueuesALoneCrAndStillRedraws) {
@@ -93,13 +119,16 @@ TEST_F(SendMacroTest, MissingMacroQueuesALoneCrAndStillRedraws) {
   EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), "AB\r");
 }
 
-TEST_F(SendMacroTest, NearlyFullBufferTakesOnlyTheStart) {
+// What did not fit is shown: the mark where the queue was cut, and the bell.
+TEST_F(SendMacroTest, NearlyFullBufferTakesOnlyTheStartAndShowsTheCut) {
   Start();
   program_->Transmit().TxState().TxBuffer = CountedString(std::string(250, 'E'));
   State().Config.MacroTexts[1] = "0123456789";
   Extended(scan::kAltF1);
   RunKeys();
   EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), std::string(250, 'E') + "01234");
+  EXPECT_EQ(Row(23, 2, 23), std::string(16, 'E') + "01234\xFE ");
+  EXPECT_EQ(dynamic_cast<RecordingScreenHost&>(pc_.Screen()).Bells(), 1);
 }
 
 TEST_F(SendMacroTest, ACallChangedWithF1IsUsedByTheNextMacroOnly) {

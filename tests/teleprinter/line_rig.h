@@ -124,6 +124,8 @@ struct LineRig {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   std::uint8_t Attr(int row, int column) { return pc.Video().Attr(row, column); }
+  // Beeps of the terminal's bell so far.
+  int Bells() { return dynamic_cast<RecordingScreenHost&>(pc.Screen()).Bells(); }
 
   ManualClock clock;
   Pc pc{clock, "."};

@@ -141,10 +141,11 @@ TEST_F(TransmitterTest, LaterBytesOfACharacterWaitInsideTheStep) {
   EXPECT_EQ(rig_.uart.Sent(), (Bytes{31, 8, 2}));
 }
 
-TEST_F(TransmitterTest, RefusedKeysShowTheMarkAndQueueNothing) {
-  constexpr std::uint8_t kRefused[] = {0x08, 0x09, 0x1B, '@', ';'};
+TEST_F(TransmitterTest, RefusedKeysShowTheMarkWithABeepAndQueueNothing) {
+  constexpr std::uint8_t kRefused[] = {0x09, 0x1B, '@', ';'};
   for (const std::uint8_t key : kRefused) tx_.AcceptTypedChar(key);
-  EXPECT_EQ(rig_.RowText(LineRig::kTxTop), std::string(5, '\xFE'));
+  EXPECT_EQ(rig_.RowText(LineRig::kTxTop), std::string(4, '\xFE'));
+  EXPECT_EQ(rig_.Bells(), 4);
   EXPECT_TRUE(tx_.TxState().TxBuffer.Empty());
 }
 
@@ -157,7 +158,7 @@ bool Accepted(int b) {
 
 TEST_F(TransmitterTest, EveryTypedByteIsEchoedAndQueuedOrRefused) {
   for (int b = 1; b < 256; ++b) {
-    if (b == 0x0D) continue;
+    if (b == 0x0D || b == 0x08) continue;  // Enter and Backspace: below
     const auto key = static_cast<std::uint8_t>(b);
     tx_.TxState().TxBuffer.Clear();
     rig_.console.PlaceCursor(1, 1);
@@ -173,12 +174,21 @@ TEST_F(TransmitterTest, EveryTypedByteIsEchoedAndQueuedOrRefused) {
   }
 }
 
-TEST_F(TransmitterTest, TheCharacterAfterAFullBufferIsShownButLost) {
-  tx_.TxState().TxBuffer = CountedString(std::string(255, 'E'));
+// A full queue refuses like a key the line cannot carry: the mark and the bell.
+TEST_F(TransmitterTest, ACharacterAfterAFullQueueIsRefusedWithTheMark) {
+  Type(std::string(254, 'E'));
   Type("A");
-  EXPECT_EQ(rig_.RowText(LineRig::kTxTop), "A");
-  EXPECT_EQ(tx_.TxState().TxBuffer.Length(), 255u);
-  EXPECT_EQ(tx_.TxState().TxBuffer.At(255), 'E');
+  EXPECT_EQ(rig_.Bells(), 0);
+  for (const char key : {'B', '\r'}) {
+    SCOPED_TRACE(int{key});
+    Type(std::string(1, key));
+    EXPECT_EQ(tx_.TxState().TxBuffer.Length(), 255u);
+    EXPECT_EQ(tx_.TxState().TxBuffer.At(255), 'A');
+  }
+  EXPECT_EQ(rig_.Bells(), 2);
+  // 255 characters fill three rows of 78 and 21 of the fourth; the window shows the last
+  // three rows, the marks after the A.
+  EXPECT_EQ(rig_.RowText(LineRig::kTxTop + 2), std::string(20, 'E') + "A\xFE\xFE");
 }
 
 TEST_F(TransmitterTest, NothingGoesOutUnkeyed) {
@@ -209,22 +219,60 @@ TEST_F(TransmitterTest, NoIdleCharacterWhileTextIsQueued) {
   EXPECT_TRUE(rig_.uart.Sent().empty());
 }
 
-TEST_F(TransmitterTest, AsciiModeSendsTheSameCodes) {
+// In ASCII mode every character goes out as its own byte, upper-cased as shown, a line end
+// as CR LF, with no shift codes, no key-up preamble and no idle character.
+TEST_F(TransmitterTest, AsciiModeSendsEachCharactersOwnByte) {
   rig_.serial.SerialClose();
   rig_.serial.SerialOpen(0, 0, 4, 3, 0);
-  rig_.receiver.AsciiMode = true;
-  tx_.TxState().TxShift = kLtrs;
-  Type("E");
+  tx_.TxState().AsciiMode = true;
+  tx_.KeyUp();
+  Type("Ee 73*\x84\r");
   PaceAll();
-  EXPECT_EQ(rig_.uart.Sent(), Bytes{0x01});
+  EXPECT_EQ(rig_.uart.Sent(), (Bytes{'E', 'E', ' ', '7', '3', '*', 0x84, 0x0D, 0x0A}));
+  EXPECT_EQ(rig_.RowText(LineRig::kOnlineTop), "EE 73*\x84");
+  EXPECT_FALSE(tx_.SendIdle()) << "the line stays idle at mark";
+  EXPECT_EQ(tx_.TxState().TxShift, kRus);
 }
 
-TEST_F(TransmitterTest, ShiftFollowsTheTextWithNoPortOpen) {
-  rig_.serial.SerialClose();
-  Type("5");
-  EXPECT_TRUE(tx_.TxPace());
+// With no port open, or a line that went away, nothing is taken from the queue and nothing is
+// shown as sent; the queue goes on once the line is back.
+TEST_F(TransmitterTest, NothingIsTakenWhileTheLineCannotCarryIt) {
+  bool lineUp = true;
+  tx_.SetLineCheck([&] { return lineUp; });
+  tx_.TxState().TxShift = kLtrs;
+  Type("E5");
+  for (const bool portOpen : {false, true}) {
+    SCOPED_TRACE(portOpen);
+    if (!portOpen) rig_.serial.SerialClose();
+    lineUp = portOpen ? false : true;
+    EXPECT_FALSE(tx_.TxPace());
+    EXPECT_FALSE(tx_.SendIdle());
+    EXPECT_EQ(tx_.TxState().TxBuffer, CountedString("E5"));
+    EXPECT_EQ(rig_.RowText(LineRig::kOnlineTop), "");
+    if (!portOpen) rig_.serial.SerialOpen(0, 0, 4, 0, 1);
+  }
   EXPECT_TRUE(rig_.uart.Sent().empty());
-  EXPECT_EQ(tx_.TxState().TxShift, kFigs);
+  lineUp = true;
+  PaceAll();
+  EXPECT_EQ(rig_.uart.Sent(), (Bytes{1, 27, 16}));
+  EXPECT_EQ(rig_.RowText(LineRig::kOnlineTop), "E5");
+}
+
+// Keying tells the far end the shift first, so text typed in Cyrillic before the first key-up
+// is read as Cyrillic by a receiver sitting in letters.
+TEST_F(TransmitterTest, KeyUpSendsTheShiftOnceBeforeTheQueue) {
+  Type("\x84\x80");
+  tx_.KeyUp();
+  EXPECT_TRUE(tx_.TxPace());
+  EXPECT_EQ(rig_.uart.Sent(), Bytes{0}) << "the preamble takes a pacing step of its own";
+  EXPECT_EQ(tx_.TxState().TxBuffer.Length(), 2u);
+  PaceAll();
+  EXPECT_EQ(rig_.uart.Sent(), (Bytes{0, 9, 3}));
+  tx_.TxState().TxShift = kFigs;
+  tx_.KeyUp();
+  EXPECT_TRUE(tx_.TxPace());
+  EXPECT_FALSE(tx_.TxPace()) << "once";
+  EXPECT_EQ(rig_.uart.Sent(), (Bytes{0, 9, 3, 27}));
 }
 
 // Every character of the code tables, sent as text in one run, comes back from the decoder
