@@ -110,6 +110,7 @@ void KeyCommands::TogglePtt() {
     transmitter_.KeyUp();
   }
   serial_.SetPtt(transmitter_.TxState().PttOn);
+  ShowPttLabel(console_, transmitter_.TxState().PttOn);
 }
 
 void ShowUnshift(Console& console, bool on) {
@@ -124,6 +125,7 @@ void KeyCommands::ToggleUnshift() {
 
 void KeyCommands::ToggleRus() {
   receiver_.RusEnabled = !receiver_.RusEnabled;
+  ShowRusLabel(console_, receiver_.RusEnabled);
 }
 
 // The port opened afresh in the framing at BaudIndex. A keyed transmitter stays keyed: RTS

@@ -45,6 +45,18 @@ constexpr std::array<WindowLayout, 4> kWindows{{
     {&ScreenWindows::CallWindow, 20, 10, 60, 12, 0x8C, 0x07, "Enter the call"},
 }};
 
+constexpr int kRusLabelColumn = 30;
+constexpr int kRusLabelLength = 6;  // "F3-RUS"
+constexpr int kPttLabelColumn = 60;
+constexpr int kPttLabelLength = 7;         // "F10-PTT"
+constexpr int kPttMarkColumn = 64;         // the P of "PTT"
+constexpr std::uint8_t kKeyedAttr = 0x40;  // black on red
+constexpr std::uint8_t kRusOnAttr = 0x20;  // black on green
+
+void SetAttrs(VideoMemory& video, int row, int column, int count, std::uint8_t attr) {
+  for (int c = column; c < column + count; ++c) video.SetAttr(row, c, attr);
+}
+
 std::string Fitted(std::string_view text, int column, int lastColumn) {
   const auto width = static_cast<std::size_t>(std::max(0, lastColumn - column + 1));
   std::string field(text.substr(0, std::min(text.size(), width)));
@@ -57,6 +69,17 @@ constexpr std::size_t kSecondsPosition = 6;
 constexpr std::size_t kSecondsLength = 3;
 
 }  // namespace
+
+void ShowPttLabel(Console& console, bool keyed) {
+  VideoMemory& video = console.Machine().Video();
+  SetAttrs(video, 1, kPttLabelColumn, kPttLabelLength, keyed ? kKeyedAttr : kRow1Attr);
+  if (!keyed) video.SetAttr(1, kPttMarkColumn, kMarkAttr);
+}
+
+void ShowRusLabel(Console& console, bool enabled) {
+  SetAttrs(console.Machine().Video(), 1, kRusLabelColumn, kRusLabelLength,
+           enabled ? kRusOnAttr : kRow1Attr);
+}
 
 std::string PortName(int number) {
   if (number < 1 || number > 4) return {};
@@ -99,7 +122,7 @@ void ScreenLayout::DrawStatusRows(std::string_view portField) {
   VideoMemory& video = console_.Machine().Video();
   video.SetAttr(1, 3, kActivityAttr);
   video.SetAttr(1, 5, kActivityAttr);
-  video.SetAttr(1, 64, kMarkAttr);
+  video.SetAttr(1, kPttMarkColumn, kMarkAttr);
   video.SetAttr(1, kExitMarkColumn, kMarkAttr);
 }
 

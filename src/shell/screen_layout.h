@@ -38,6 +38,13 @@ inline constexpr int kLogLabelColumn = 53;   // row 1, the word after "F9-"
 inline constexpr int kExitMarkColumn = 78;   // row 1, the X of "eXit"
 }  // namespace status_cells
 
+// Row 1's labels of states that have no text of their own, shown by their colours alone: while
+// the transmitter is keyed "F10-PTT" is black on red (as the log's label while logging), else
+// black on light grey with the P in red; while the Cyrillic shift is taken "F3-RUS" is black
+// on green, else black on light grey.
+void ShowPttLabel(Console& console, bool keyed);
+void ShowRusLabel(Console& console, bool enabled);
+
 // Writes text at (row, column) with attr, cut at lastColumn and padded with blanks in attr
 // up to it, so a shorter text never leaves the tail of a longer one and nothing runs past
 // its field.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/program_fixture.h"
 
 namespace stentor {
@@ -169,6 +172,33 @@ TEST_F(KeyCommandsTest, ReopeningWhileKeyedKeepsTheLineKeyed) {
     EXPECT_FALSE(program_->Transmit().TxState().PttOn);
     EXPECT_EQ(com1_.Written(4), 0x09) << int{reopen};
   }
+}
+
+// A line the platform notes as gone ("lost", "absent", ...) carries nothing: the queue waits
+// and the on-line window shows nothing sent. A framing note ("8N2!") still carries.
+TEST_F(KeyCommandsTest, ALineNotedGoneCarriesNothingAndTheQueueWaits) {
+  std::string note = "lost";
+  pc_.SetBiosWord(0, 0x3F8);
+  program_.emplace(pc_, [&](int) { return note; });
+  program_->StartUp();
+  Type("RY");
+  Extended(scan::kF10);
+  RunKeys();
+  for (int pass = 0; pass < 50; ++pass) Pass();
+  EXPECT_TRUE(TakeSent().empty());
+  EXPECT_EQ(program_->Transmit().TxState().TxBuffer, CountedString("RY"));
+  EXPECT_EQ(Row(17, 2, 2), "  ");
+  note = "8N2!";
+  std::vector<std::uint8_t> sent;
+  for (int pass = 0; pass < 100 && sent.size() < 4; ++pass) {
+    Pass();
+    const std::vector<std::uint8_t> more = TakeSent();
+    sent.insert(sent.end(), more.begin(), more.end());
+  }
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + 4),
+            (std::vector<std::uint8_t>{0, 31, 10, 21}));
+  EXPECT_EQ(Row(17, 2, 2), "RY");
 }
 
 TEST_F(KeyCommandsTest, ReopeningUnkeyedLeavesRtsOff) {
