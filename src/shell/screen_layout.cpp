@@ -16,10 +16,13 @@ constexpr std::string_view kHelpPlain =
     "  F1-DXcall F2-MyCall                                                           ";
 constexpr std::string_view kHelpCtrl =
     "  Ctrl-F1(45),-F2(50),-F3(75),-F4(100)-F5(300)-F6(1200)               ";
+// The Alt text names the operator's own call where "@MYCALL" stands.
 constexpr std::string_view kHelpAlt =
-    "  Alt-F1(CQ DE QZ7XT),-F2(DE QZ7XT),-F3(NAME QTH),-F4(ryryr)-F5(info) ";
+    "  Alt-F1(CQ DE @MYCALL),-F2(DE @MYCALL),-F3(NAME QTH),-F4(ryryr)-F5(info) ";
+constexpr std::string_view kHelpCallPlaceholder = "@MYCALL";
+constexpr std::size_t kHelpAltLength = 70;
 static_assert(kStatusRow1.size() == 80 && kStatusRow2.size() == 80 && kHelpPlain.size() == 80);
-static_assert(kHelpCtrl.size() == 70 && kHelpAlt.size() == 70);
+static_assert(kHelpCtrl.size() == 70);
 
 constexpr std::uint8_t kRow1Attr = 0x70;
 constexpr std::uint8_t kRow2Attr = 0x02;
@@ -55,6 +58,18 @@ constexpr std::uint8_t kRusOnAttr = 0x20;  // black on green
 
 void SetAttrs(VideoMemory& video, int row, int column, int count, std::uint8_t attr) {
   for (int c = column; c < column + count; ++c) video.SetAttr(row, c, attr);
+}
+
+// The Alt help text with the call in both places, cut or padded with blanks to its 70
+// characters.
+std::string AltHelpText(std::string_view call) {
+  std::string text(kHelpAlt);
+  for (std::size_t at = text.find(kHelpCallPlaceholder); at != std::string::npos;
+       at = text.find(kHelpCallPlaceholder, at + call.size())) {
+    text.replace(at, kHelpCallPlaceholder.size(), call);
+  }
+  text.resize(kHelpAltLength, ' ');
+  return text;
 }
 
 std::string Fitted(std::string_view text, int column, int lastColumn) {
@@ -172,7 +187,7 @@ void ScreenLayout::UpdateHelpLine() {
   if (flags == lastShiftFlags_) return;
   lastShiftFlags_ = flags;
   if (flags & shift_bits::kAlt) {
-    console_.PokeText(kHelpAlt, 25, 1, kHelpAttr);
+    console_.PokeText(AltHelpText(state_.MyCall.View()), 25, 1, kHelpAttr);
   } else if (flags & shift_bits::kCtrl) {
     console_.PokeText(kHelpCtrl, 25, 1, kHelpAttr);
   } else {

@@ -243,6 +243,20 @@ TEST_F(TransmitStateTest, TheCallEditorRefusesCharactersOutsideTheCodePage) {
   EXPECT_TRUE(s_.WaitForText(21, "QZ1ABC/P DE QZ7XT ")) << s_.Dump();
 }
 
+// The Alt help row names the configured call where the macros put it.
+TEST(AltHelpRowTest, NamesTheConfiguredCall) {
+  PtyOptions options;
+  options.kittyKeyboard = true;
+  ProgramOnLine run(kStentorBinary, ReadBytes(kExampleIni), {{"mycall", "QZ9ZZ/P"}}, options);
+  PtySession& s = run.Session();
+  ASSERT_TRUE(run.FirstScreen()) << s.Dump();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.KittyFlags() != 0; })) << s.Dump();
+  s.Send(keys::Kitty(keys::kKittyLeftAlt, keys::kAlt));
+  EXPECT_TRUE(
+      s.WaitForText(25, "  Alt-F1(CQ DE QZ9ZZ/P),-F2(DE QZ9ZZ/P),-F3(NAME QTH),-F4(ryryr)-F5"))
+      << s.Dump();
+}
+
 // With the port absent (no device at COM1's path) nothing is taken from the queue and nothing
 // shows in the on-line window: the text waits in the transmit window.
 TEST(TransmitAbsentPortTest, NothingIsShownAsSent) {

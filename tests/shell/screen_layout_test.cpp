@@ -132,6 +132,30 @@ TEST_F(ScreenLayoutTest, HelpRowFollowsShiftByte) {
   }
 }
 
+// The Alt help row names the operator's call where the macros put it, in the text's 70
+// characters: a longer call pushes the end out, a shorter one leaves blanks.
+TEST_F(ScreenLayoutTest, AltHelpRowShowsTheOperatorsCall) {
+  layout_.BuildScreen("COM1: 45 BAUD");
+  struct Case {
+    std::string_view call;
+    std::string_view row;
+  };
+  const Case cases[] = {
+      {"QZ7XT", "  Alt-F1(CQ DE QZ7XT),-F2(DE QZ7XT),-F3(NAME QTH),-F4(ryryr)-F5(info) "},
+      {"K1A", "  Alt-F1(CQ DE K1A),-F2(DE K1A),-F3(NAME QTH),-F4(ryryr)-F5(info)     "},
+      {"QZ7XT/MM", "  Alt-F1(CQ DE QZ7XT/MM),-F2(DE QZ7XT/MM),-F3(NAME QTH),-F4(ryryr)-F5("},
+      {"", "  Alt-F1(CQ DE ),-F2(DE ),-F3(NAME QTH),-F4(ryryr)-F5(info)           "},
+  };
+  for (const Case& c : cases) {
+    state_.MyCall = CountedString(c.call);
+    pc_.Keyboard().SetShiftFlags(0);
+    layout_.UpdateHelpLine();
+    pc_.Keyboard().SetShiftFlags(shift_bits::kAlt);
+    layout_.UpdateHelpLine();
+    EXPECT_EQ(RowText(25, 1, 80), std::string(c.row) + std::string(10, ' ')) << c.call;
+  }
+}
+
 TEST(PortNameTest, NamesAndTwoDigits) {
   EXPECT_EQ(PortName(1), "COM1:");
   EXPECT_EQ(PortName(4), "COM4:");
