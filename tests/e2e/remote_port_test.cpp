@@ -30,10 +30,12 @@ constexpr int kPortWidth = 17;
 const std::regex kStamp("[0-2][0-9]:[0-5][0-9]>");
 
 // The example configuration's Alt-F1 with its calls filled in (@MYCALL is QZ7XT), as the
-// program sends it from start-up: its transmit shift starts at RUS, the line end is CR LF.
+// program sends it from start-up: its transmit shift starts at RUS, which keying sends first,
+// and the line end is CR LF.
 std::string CqBytes() {
   baudot::Sender program(baudot::kRus);
-  return program.AsProgram(U"CQ CQ CQ DE QZ7XT QZ7XT QZ7XT PSE K\r\n");
+  return std::string(1, static_cast<char>(baudot::kRus)) +
+         program.AsProgram(U"CQ CQ CQ DE QZ7XT QZ7XT QZ7XT PSE K\r\n");
 }
 
 class RemotePortTest : public ::testing::Test {
