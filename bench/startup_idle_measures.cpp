@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -41,6 +42,24 @@ std::optional<double> CpuSeconds(pid_t pid) {
   if (values.size() <= kStimeAfterName) return std::nullopt;
   const double ticks = std::stod(values[kUtimeAfterName]) + std::stod(values[kStimeAfterName]);
   return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<double> RunSeconds(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+  if (error) return std::nullopt;
+  double nanoseconds = 0;
+  bool any = false;
+  for (const auto& task : tasks) {
+    std::ifstream in(task.path() / "schedstat");
+    double runtime = 0;
+    if (in >> runtime) {
+      nanoseconds += runtime;
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return nanoseconds / 1e9;
 }
 
 std::optional<long> PeakMemoryKb(pid_t pid) {

@@ -18,6 +18,11 @@ namespace stentor::bench {
 // resolution of the kernel's clock ticks (usually 10 ms). Nothing when the process is gone.
 std::optional<double> CpuSeconds(pid_t pid);
 
+// CPU time all the process's threads have run so far, from /proc/<pid>/task/*/schedstat, in
+// nanoseconds' resolution (the scheduler's own account): for costs too small for clock ticks.
+// Nothing when the process is gone.
+std::optional<double> RunSeconds(pid_t pid);
+
 // The process's peak resident memory (VmHWM of /proc/<pid>/status) in kB.
 std::optional<long> PeakMemoryKb(pid_t pid);
 

@@ -1,0 +1,63 @@
+#include "far_station_text.h"
+
+#include <array>
+#include <string_view>
+
+#include "baudot_codes.h"
+
+namespace stentor::bench {
+namespace {
+
+// Lines of an ordinary contact, each shorter than the receive window with its time stamp.
+constexpr std::array<std::string_view, 4> kContact = {
+    "CQ CQ CQ DE QZ1ABC QZ1ABC QZ1ABC PSE K\r\n",
+    "QZ7XT DE QZ1ABC GM OM TNX FER CALL UR RST 599 599\r\n",
+    "NAME IS BOB BOB QTH IS DENVER DENVER HW CPY? BK\r\n",
+    "RYRYRYRYRYRYRYRYRY THE QUICK BROWN FOX 1234567890\r\n",
+};
+
+constexpr char kCr = 8;
+constexpr char kLf = 2;
+
+bool ShiftCode(char byte) {
+  return byte == static_cast<char>(e2e::baudot::kLtrs) ||
+         byte == static_cast<char>(e2e::baudot::kFigs) ||
+         byte == static_cast<char>(e2e::baudot::kRus);
+}
+
+void AppendBaudot(std::string_view text, e2e::baudot::Sender& sender, std::vector<FarByte>& out) {
+  std::size_t line = out.empty() ? 0 : out.back().line;
+  int cells = out.empty() ? 0 : out.back().cells;
+  for (const char byte : sender.AsFarStation(e2e::baudot::DecodeUtf8(text))) {
+    bool shows = false;
+    if (byte == kCr) {
+      ++line;
+      cells = 0;
+      shows = true;
+    } else if (byte != kLf && !ShiftCode(byte)) {
+      ++cells;
+      shows = true;
+    }
+    out.push_back({byte, shows, line, cells});
+  }
+}
+
+}  // namespace
+
+std::vector<FarByte> FarStationBytes(std::size_t count, bool ascii) {
+  std::vector<FarByte> out;
+  e2e::baudot::Sender sender(e2e::baudot::kLtrs);
+  while (out.size() < count) {
+    for (const std::string_view text : kContact) {
+      if (!ascii) {
+        AppendBaudot(text, sender, out);
+        continue;
+      }
+      for (const char byte : text) out.push_back({byte, false, 0, 0});
+    }
+  }
+  out.resize(count);
+  return out;
+}
+
+}  // namespace stentor::bench
