@@ -46,7 +46,7 @@ PortDevice* Pc::DeviceAt(std::uint16_t port, std::uint16_t* offset) const {
 }
 
 std::uint8_t Pc::In(std::uint16_t port) {
-  CatchUp();
+  CatchUpDevices(true);
   std::uint8_t value = 0xFF;
   if (port == Pic8259::kCommandPort || port == Pic8259::kMaskPort) {
     value = pic_.ReadPort(port);
@@ -166,10 +166,14 @@ void Pc::RestUntil(Micros deadline) {
 }
 
 void Pc::Service() {
-  CatchUp();
+  CatchUpDevices(true);
 }
 
 void Pc::CatchUp() {
+  CatchUpDevices(false);
+}
+
+void Pc::CatchUpDevices(bool busy) {
   if (catchingUp_) return;
   {
     // A device may end the program from here (a signal); the flag must not stay set for the
@@ -181,7 +185,13 @@ void Pc::CatchUp() {
     catchingUp_ = true;
     const Micros now = clock_.Monotonic();
     // By index: a device may take itself off the PC while it catches up.
-    for (std::size_t i = 0; i < devices_.size(); ++i) devices_[i]->CatchUp(now);
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+      if (busy) {
+        devices_[i]->CatchUpBusy(now);
+      } else {
+        devices_[i]->CatchUp(now);
+      }
+    }
   }
   DeliverInterrupts();
 }

@@ -95,7 +95,8 @@ class Pc {
   // and inside an interrupt handler, which must not wait.
   void AwaitDevice();
 
-  // Lets the devices catch up and delivers pending interrupts.
+  // Lets the devices catch up and delivers pending interrupts. The services do this too, as
+  // a busy catch-up (Device::CatchUpBusy); this and the end of every rest look at everything.
   void CatchUp();
 
   VideoMemory& Video() { return video_; }
@@ -114,6 +115,7 @@ class Pc {
   };
 
   void Service();
+  void CatchUpDevices(bool busy);
   void DeliverInterrupts();
   void RunHandler(const InterruptVector& vector);
   void RestUntil(Micros deadline);

@@ -45,8 +45,16 @@ void Uart8250::CatchUp(Micros now) {
   UpdateIrq();
 }
 
+void Uart8250::CatchUpBusy(Micros now) {
+  now_ = now;
+  line_->CatchUpBusy(now);
+  Advance(now);
+  UpdateIrq();
+}
+
 Micros Uart8250::NextDeadline() const {
   Micros deadline = std::min(shifting_ ? shiftDoneAt_ : kNoDeadline, backlogUntil_);
+  if (line_->IsOpen()) deadline = std::min(deadline, line_->NextLook());
   if (!dataReady_ && line_->IsOpen()) {
     if (line_->InputPending()) {
       deadline = std::min(deadline, line_->Untimed() ? nextReceiveAt_ : now_);

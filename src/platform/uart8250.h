@@ -106,6 +106,7 @@ class Uart8250 final : public Device, public PortDevice {
   Uart8250& operator=(const Uart8250&) = delete;
 
   void CatchUp(Micros now) override;
+  void CatchUpBusy(Micros now) override;
   Micros NextDeadline() const override;
   int WaitFd() const override;
 

@@ -24,10 +24,10 @@ class SerialDeviceLineTest : public ::testing::Test {
   }
 
   // Input crosses the pty asynchronously: wait for it, then let the line take it.
-  std::string Receive(SerialDeviceLine& line) {
+  std::string Receive(SerialDeviceLine& line, Micros now = 0) {
     std::string got;
     if (!PtyPair::WaitReadable(line.WaitFd())) return got;
-    line.CatchUp(0);
+    line.CatchUp(now);
     while (const auto byte = line.Receive()) got.push_back(static_cast<char>(*byte));
     return got;
   }
@@ -190,6 +190,38 @@ TEST(SerialDeviceLineMissing, MissingOrWrongPathsAreNotUsable) {
   EXPECT_TRUE(null.Usable());
   EXPECT_FALSE(null.Open(kBaudot45, {}));
   EXPECT_EQ(null.Problem(), "/dev/null: not a serial device");
+}
+
+TEST_F(SerialDeviceLineTest, ABusyProgramReadsAgainOnlyAfterAMoment) {
+  SerialDeviceLine line(pty_.SlavePath());
+  ASSERT_TRUE(line.Open(kAscii45, {}));
+  line.CatchUp(0);  // nothing there
+  pty_.WriteMaster("A");
+  ASSERT_TRUE(PtyPair::WaitReadable(line.WaitFd()));
+  line.CatchUpBusy(kBusyLookInterval - 1);
+  EXPECT_FALSE(line.InputPending()) << "looked a moment ago and found nothing";
+  line.CatchUpBusy(kBusyLookInterval);
+  EXPECT_EQ(line.Receive(), 'A');
+}
+
+TEST_F(SerialDeviceLineTest, BytesThatKeepComingAreReadOnceAFrame) {
+  SerialDeviceLine line(pty_.SlavePath());
+  ASSERT_TRUE(line.Open(kAscii45, {}));
+  const int fd = line.WaitFd();
+  const Micros first = 1000;
+  pty_.WriteMaster("A");
+  ASSERT_EQ(Receive(line, first), "A");
+  EXPECT_EQ(line.WaitFd(), fd) << "one read with bytes is no stream";
+  const Micros second = first + kFrameInterval - 1;
+  pty_.WriteMaster("B");
+  ASSERT_EQ(Receive(line, second), "B");
+  EXPECT_EQ(line.WaitFd(), -1) << "busy: not waited on";
+  EXPECT_EQ(line.NextLook(), second + kFrameInterval);
+  line.CatchUp(second + kFrameInterval - 1);
+  EXPECT_EQ(line.WaitFd(), -1) << "nothing for less than a frame: still busy";
+  line.CatchUp(second + kFrameInterval);
+  EXPECT_EQ(line.WaitFd(), fd) << "quiet for a frame: waited on again";
+  EXPECT_EQ(line.NextLook(), kNoDeadline);
 }
 
 }  // namespace

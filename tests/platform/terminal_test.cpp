@@ -219,6 +219,7 @@ TEST_F(TerminalTest, VideoMemoryIsDrawnAndOnlyChangesAreSentAgain) {
   const std::string first = EnterFullScreenAndAnswer("\x1b[?62c");
   EXPECT_NE(first.find("╔"), std::string::npos);
   EXPECT_NE(first.find("■"), std::string::npos);
+  clock_.Advance(Terminal::kFrameInterval);  // a change after a quiet frame: drawn at the rest
   pc_.Video().SetChar(10, 10, 0x8F);
   pc_.ReleaseTimeSlice();
   const std::string second = Output();
@@ -226,6 +227,54 @@ TEST_F(TerminalTest, VideoMemoryIsDrawnAndOnlyChangesAreSentAgain) {
   EXPECT_EQ(second.find("╔"), std::string::npos) << "unchanged cells are not sent again";
   pc_.ReleaseTimeSlice();
   EXPECT_EQ(Output(), "") << "nothing changed, nothing sent";
+}
+
+TEST_F(TerminalTest, ChangesWithinAFrameOfADrawingAreDrawnTogetherAtTheFramesEnd) {
+  OpenTerminal();
+  EnterFullScreenAndAnswer("\x1b[?62c");
+  clock_.Advance(Terminal::kFrameInterval);
+  pc_.Video().SetChar(5, 5, 'A');
+  pc_.ReleaseTimeSlice();
+  EXPECT_NE(Output().find('A'), std::string::npos) << "after a quiet frame: drawn at the rest";
+  const Micros drawnAt = clock_.Monotonic();
+  pc_.Video().SetChar(5, 6, 'B');
+  EXPECT_EQ(terminal_->NextDeadline(), drawnAt + Terminal::kFrameInterval);
+  pc_.ReleaseTimeSlice();
+  EXPECT_EQ(Output(), "") << "within the frame: not drawn yet";
+  EXPECT_EQ(clock_.Monotonic(), drawnAt + Terminal::kFrameInterval) << "the rest ends with it";
+  pc_.Video().SetChar(5, 7, 'C');
+  pc_.ReleaseTimeSlice();
+  const std::string both = Output();
+  EXPECT_NE(both.find("BC"), std::string::npos) << "both changes in one drawing: " << both;
+  EXPECT_EQ(terminal_->NextDeadline(), kNoDeadline) << "nothing left to draw";
+}
+
+TEST_F(TerminalTest, AProgramBusyForAFrameIsDrawnFromItsServices) {
+  OpenTerminal();
+  EnterFullScreenAndAnswer("\x1b[?62c");
+  pc_.Video().SetChar(5, 5, 'A');
+  clock_.Advance(Terminal::kFrameInterval - 1);
+  pc_.KeyReady();
+  EXPECT_EQ(Output(), "");
+  clock_.Advance(1);
+  pc_.KeyReady();
+  EXPECT_NE(Output().find('A'), std::string::npos);
+}
+
+TEST_F(TerminalTest, ABusyProgramLooksForKeysAgainOnlyAfterAMoment) {
+  OpenTerminal();
+  pc_.CatchUp();  // nothing typed yet
+  Type("a");
+  pollfd typed{slave_, POLLIN, 0};
+  ASSERT_EQ(poll(&typed, 1, 1000), 1);
+  EXPECT_FALSE(pc_.KeyReady()) << "looked a moment ago and found nothing";
+  clock_.Advance(kBusyLookInterval);
+  EXPECT_TRUE(pc_.KeyReady());
+  EXPECT_EQ(pc_.Keyboard().Pop(), (BiosKey{'a', 0x1E}));
+  Type("b");
+  ASSERT_EQ(poll(&typed, 1, 1000), 1);
+  pc_.ReleaseTimeSlice();
+  EXPECT_TRUE(pc_.KeyReady()) << "a rest always looks";
 }
 
 TEST_F(TerminalTest, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {

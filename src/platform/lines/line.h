@@ -48,6 +48,9 @@ class Line {
 
   // Moves bytes between the line and its buffers, and notices a line that went away.
   virtual void CatchUp(Micros now) = 0;
+  // The same while the program is busy (Device::CatchUpBusy): a line on a descriptor may
+  // leave it unread when it found nothing there a moment ago.
+  virtual void CatchUpBusy(Micros now) { CatchUp(now); }
   // A character the UART's shift register has finished sending.
   virtual void Send(std::uint8_t byte) = 0;
   // The next received byte, if one is there.
@@ -59,8 +62,10 @@ class Line {
   // True for a line with no timing of its own (the loopback plug, a test's line): the UART
   // takes its bytes no faster than one per character time.
   virtual bool Untimed() const = 0;
-  // A descriptor that turns readable when input arrives; -1 for none.
+  // A descriptor that turns readable when input arrives; -1 for none (or none to wait on now).
   virtual int WaitFd() const { return -1; }
+  // When the line wants to be looked at next although its descriptor is not waited on.
+  virtual Micros NextLook() const { return kNoDeadline; }
   // Bytes sent to the line that it has not put on the wire yet.
   virtual std::size_t OutputBacklog() { return 0; }
 

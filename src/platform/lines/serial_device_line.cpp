@@ -148,6 +148,7 @@ void SerialDeviceLine::Release() {
   lock_.Release();
   input_.clear();
   pending_.clear();
+  busy_ = false;
   outputQueued_ = false;
 }
 
@@ -197,24 +198,47 @@ void SerialDeviceLine::CatchUp(Micros now) {
   pacer_.Advance(now);
   if (!IsOpen()) return;
   WritePending();
-  if (IsOpen()) ReadInput();
+  if (IsOpen()) ReadInput(now);
 }
 
-void SerialDeviceLine::ReadInput() {
+void SerialDeviceLine::CatchUpBusy(Micros now) {
+  now_ = now;
+  pacer_.Advance(now);
+  if (!IsOpen()) return;
+  WritePending();
+  const bool due = lastLookFound_ || now - lastLook_ >= kBusyLookInterval || now < lastLook_;
+  if (IsOpen() && due) ReadInput(now);
+}
+
+void SerialDeviceLine::ReadInput(Micros now) {
   std::array<std::uint8_t, 512> buffer{};
+  lastLook_ = now;
+  lastLookFound_ = input_.size() >= kInputLimit;  // a full buffer did not look
+  bool found = false;
   while (IsOpen() && input_.size() < kInputLimit) {
     const std::size_t room = std::min(buffer.size(), kInputLimit - input_.size());
     const ssize_t got = ::read(fd_, buffer.data(), room);
+    if (got > 0 && !found) NoteFound(now);
+    found = found || got > 0;
     if (got > 0) {
       input_.insert(input_.end(), buffer.begin(), buffer.begin() + got);
-      if (static_cast<std::size_t>(got) < room) return;
+      if (static_cast<std::size_t>(got) < room) return;  // all there was
+      lastLookFound_ = true;  // a full read: more may be waiting
       continue;
     }
     // A hung-up tty reads as end of file; a pseudo-terminal whose other side closed, EIO.
     if (got == 0) return Lose();
     if (errno != EAGAIN && errno != EINTR) return Lose();
+    if (!found && now - lastFoundAt_ >= kFrameInterval) busy_ = false;  // quiet for a frame
     return;
   }
+}
+
+// Reads that find bytes less than a frame apart (two reads at one instant are one look) make
+// the line busy, until a read finds nothing a frame after the last bytes.
+void SerialDeviceLine::NoteFound(Micros now) {
+  if (now > lastFoundAt_ && now - lastFoundAt_ < kFrameInterval) busy_ = true;
+  lastFoundAt_ = now;
 }
 
 void SerialDeviceLine::Send(std::uint8_t byte) {
@@ -247,7 +271,11 @@ Micros SerialDeviceLine::NextInputAt() const {
 }
 
 int SerialDeviceLine::WaitFd() const {
-  return IsOpen() && input_.size() < kInputLimit ? fd_ : -1;
+  return IsOpen() && input_.size() < kInputLimit && !busy_ ? fd_ : -1;
+}
+
+Micros SerialDeviceLine::NextLook() const {
+  return IsOpen() && busy_ ? lastLook_ + kFrameInterval : kNoDeadline;
 }
 
 std::size_t SerialDeviceLine::OutputBacklog() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/lines/device_problems.h"
 #include "platform/lines/line.h"
 #include "platform/lines/port_lock.h"
@@ -56,12 +57,17 @@ class SerialDeviceLine final : public Line {
   ModemInputs Inputs() override;
 
   void CatchUp(Micros now) override;
+  void CatchUpBusy(Micros now) override;
   void Send(std::uint8_t byte) override;
   std::optional<std::uint8_t> Receive() override;
   bool InputPending() const override { return !input_.empty() && pacer_.Allowed(); }
   Micros NextInputAt() const override;
   bool Untimed() const override { return false; }
+  // Not waited on while the line is busy: bytes found by reads less than a frame apart. It is
+  // then read once a frame (NextLook), and waited on again once a read finds nothing a frame
+  // after the last bytes.
   int WaitFd() const override;
+  Micros NextLook() const override;
   std::size_t OutputBacklog() override;
 
   std::string StatusNote() const override;
@@ -81,7 +87,8 @@ class SerialDeviceLine final : public Line {
   // A call on the open device failed with error: a device that went away is lost.
   void Check(int error);
   void Lose();
-  void ReadInput();
+  void ReadInput(Micros now);
+  void NoteFound(Micros now);
   void WritePending();
   void Release();
   void EndHolding();
@@ -99,8 +106,12 @@ class SerialDeviceLine final : public Line {
   ReceivePacer pacer_;
   Micros now_ = 0;
   std::deque<std::uint8_t> input_;
-  std::vector<std::uint8_t> pending_;  // bytes the tty would not take yet
-  bool outputQueued_ = false;          // the tty's output queue may hold bytes
+  std::vector<std::uint8_t> pending_;     // bytes the tty would not take yet
+  bool outputQueued_ = false;             // the tty's output queue may hold bytes
+  Micros lastLook_ = 0;                   // when the device was last read
+  bool lastLookFound_ = true;             // and whether more may be waiting
+  Micros lastFoundAt_ = -kFrameInterval;  // the last read that found bytes
+  bool busy_ = false;                     // bytes keep coming: read once a frame
 };
 
 }  // namespace stentor

@@ -185,10 +185,23 @@ void Terminal::Bell() {
   if (!restored_) WriteOut("\a");
 }
 
+// The PC's full catch-ups come at the end of its rests.
 void Terminal::CatchUp(Micros now) {
+  restedAt_ = now;
+  CatchUpWith(now, true);
+}
+
+// A PC that has not rested for a frame is drawn from here; else the screen is drawn when the
+// PC rests, after the pass that took the input that woke it.
+void Terminal::CatchUpBusy(Micros now) {
+  CatchUpWith(now, lastLookFound_ || now - lastLook_ >= kBusyLookInterval || now < lastLook_);
+  if (now - restedAt_ >= kFrameInterval) RenderIfDue();
+}
+
+void Terminal::CatchUpWith(Micros now, bool look) {
   if (restored_) return;
   now_ = now;
-  ReadInput(now);
+  if (look) ReadInput(now);
   if (terminal_signals::TakeResize() && screen_) {
     screen_->Resize();
     Render();
@@ -199,7 +212,6 @@ void Terminal::CatchUp(Micros now) {
   decoder_.Decode(now, events_);
   for (const InputEvent& event : events_) Handle(event);
   DeliverKeys();
-  if (screen_ && now - lastRender_ >= kRenderInterval) Render();
 }
 
 Micros Terminal::NextDeadline() const {
@@ -207,16 +219,20 @@ Micros Terminal::NextDeadline() const {
   Micros deadline = decoder_.Deadline();
   if (console_) deadline = std::min(deadline, nextConsolePoll_);
   if (!notice_.empty()) deadline = std::min(deadline, noticeUntil_);
+  if (ScreenPending()) deadline = std::min(deadline, lastRender_ + kFrameInterval);
   return deadline;
 }
 
 void Terminal::BeforeRest() {
   if (restored_) return;
   EndOnSignal();
-  Render();
+  now_ = pc_.ClockSource().Monotonic();
+  RenderIfDue();
 }
 
 void Terminal::ReadInput(Micros now) {
+  lastLook_ = now;
+  lastLookFound_ = false;
   std::array<pollfd, 2> fds = {{{options_.inFd, POLLIN, 0}, {wakeRead_, POLLIN, 0}}};
   const std::size_t first = inputClosed_ ? 1 : 0;  // a closed keyboard is not asked
   if (poll(fds.data() + first, fds.size() - first, 0) <= 0) return;
@@ -241,6 +257,7 @@ void Terminal::ReadInput(Micros now) {
       break;
     }
   }
+  lastLookFound_ = any;
   if (any && console_) nextConsolePoll_ = now;  // the keys' modifiers are down now
 }
 
@@ -312,14 +329,30 @@ void Terminal::DeliverKeys() {
 
 void Terminal::Render() {
   if (!screen_ || restored_) return;
+  const VideoMemory& video = pc_.Video();
   if (notice_.empty()) {
-    screen_->Draw(pc_.Video(), cp866_);
+    screen_->Draw(video, cp866_);
   } else {
-    VideoMemory shown = pc_.Video();
+    VideoMemory shown = video;
     DrawNoticeBox(shown, notice_);
     screen_->Draw(shown, cp866_);
   }
+  shown_ = video.Bytes();
+  shownCursorRow_ = video.CursorRow();
+  shownCursorColumn_ = video.CursorColumn();
   lastRender_ = now_;
+}
+
+void Terminal::RenderIfDue() {
+  if (now_ - lastRender_ >= kFrameInterval && ScreenPending()) Render();
+}
+
+// Video memory or its cursor differs from what was last drawn.
+bool Terminal::ScreenPending() const {
+  if (!screen_ || restored_) return false;
+  const VideoMemory& video = pc_.Video();
+  return video.Bytes() != shown_ || video.CursorRow() != shownCursorRow_ ||
+         video.CursorColumn() != shownCursorColumn_;
 }
 
 // The notice's time runs from the first catch-up on the program's screen; at its end the

@@ -2,6 +2,8 @@
 
 #include <termios.h>
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -52,8 +54,12 @@ struct TerminalOptions {
 // must not outlive its PC.
 class Terminal final : public ScreenHost, public Device {
  public:
-  // How often a busy PC still gets its screen drawn.
-  static constexpr Micros kRenderInterval = 20'000;
+  // The shortest time from one drawing of the screen to the next: one frame of a terminal.
+  // A change after a quiet frame is drawn at once; the changes of passes that follow each
+  // other more quickly (a burst of received bytes, fast typing) are drawn together at the end
+  // of the frame, as terminal multiplexers coalesce their output. A busy PC that never rests
+  // is drawn once a frame too.
+  static constexpr Micros kFrameInterval = stentor::kFrameInterval;
   // How often the Linux console's shift state is read.
   static constexpr Micros kConsolePollInterval = 50'000;
 
@@ -71,6 +77,7 @@ class Terminal final : public ScreenHost, public Device {
   void Bell() override;
 
   void CatchUp(Micros now) override;
+  void CatchUpBusy(Micros now) override;
   Micros NextDeadline() const override;
   int WaitFd() const override { return restored_ ? -1 : waitFd_; }
   void BeforeRest() override;
@@ -89,6 +96,7 @@ class Terminal final : public ScreenHost, public Device {
 
   Terminal(Pc& pc, TerminalOptions options, Cp866 cp866);
   void OpenWaiting();
+  void CatchUpWith(Micros now, bool look);
   void ReadInput(Micros now);
   void CloseInput();
   void DrainWake();
@@ -99,6 +107,8 @@ class Terminal final : public ScreenHost, public Device {
   void DeliverKeys();
   void Render();
   void TimeNotice(Micros now);
+  void RenderIfDue();
+  bool ScreenPending() const;
   void EndOnSignal();
   void WriteOut(std::string_view bytes) const;
   void UpdateCrashRestore() const;
@@ -124,6 +134,12 @@ class Terminal final : public ScreenHost, public Device {
   Micros lastRender_ = 0;
   std::vector<std::string> notice_;
   Micros noticeUntil_ = kNoDeadline;
+  Micros restedAt_ = 0;        // the last full catch-up, at the end of a rest
+  Micros lastLook_ = 0;        // when the keyboard was last read
+  bool lastLookFound_ = true;  // and whether that read found bytes
+  std::array<std::uint8_t, VideoMemory::kBytes> shown_{};  // video memory as last drawn
+  int shownCursorRow_ = 0;                                 // and its cursor (0: none yet)
+  int shownCursorColumn_ = 0;
   Probe probe_ = Probe::None;
   bool kittyPushed_ = false;
   bool halted_ = false;
