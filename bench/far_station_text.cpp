@@ -1,6 +1,8 @@
 #include "far_station_text.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "baudot_codes.h"
@@ -28,7 +30,12 @@ bool ShiftCode(char byte) {
 void AppendBaudot(std::string_view text, e2e::baudot::Sender& sender, std::vector<FarByte>& out) {
   std::size_t line = out.empty() ? 0 : out.back().line;
   int cells = out.empty() ? 0 : out.back().cells;
+  std::uint8_t shift = sender.Shift();
   for (const char byte : sender.AsFarStation(e2e::baudot::DecodeUtf8(text))) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (ShiftCode(byte)) shift = code;
+    const std::optional<char32_t> glyph = e2e::baudot::Character(shift, code);
+    const char shown = glyph && *glyph >= U'!' && *glyph <= U'~' ? static_cast<char>(*glyph) : 0;
     bool shows = false;
     if (byte == kCr) {
       ++line;
@@ -38,11 +45,18 @@ void AppendBaudot(std::string_view text, e2e::baudot::Sender& sender, std::vecto
       ++cells;
       shows = true;
     }
-    out.push_back({byte, shows, line, cells});
+    out.push_back({byte, shows, line, cells, shown});
   }
 }
 
 }  // namespace
+
+std::vector<FarByte> FarStationText(std::string_view text) {
+  std::vector<FarByte> out;
+  e2e::baudot::Sender sender(e2e::baudot::kLtrs);
+  AppendBaudot(text, sender, out);
+  return out;
+}
 
 std::vector<FarByte> FarStationBytes(std::size_t count, bool ascii) {
   std::vector<FarByte> out;
@@ -53,7 +67,7 @@ std::vector<FarByte> FarStationBytes(std::size_t count, bool ascii) {
         AppendBaudot(text, sender, out);
         continue;
       }
-      for (const char byte : text) out.push_back({byte, false, 0, 0});
+      for (const char byte : text) out.push_back({byte, false, 0, 0, byte});
     }
   }
   out.resize(count);

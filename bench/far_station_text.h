@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the receive-cost benchmark's far station sends: a contact's lines over and over, as
@@ -16,7 +17,11 @@ struct FarByte {
   bool shows = false;
   std::size_t line = 0;
   int cells = 0;
+  char shown = 0;  // the character it shows (ASCII), 0 for none
 };
+
+// The Baudot bytes of a text as a far station sends it, from the letters shift.
+std::vector<FarByte> FarStationText(std::string_view text);
 
 // At least `count` bytes of the contact's text: Baudot (with the shift codes a far station
 // sends) or, for an 8-bit line, the ASCII text itself. In ASCII the program drops the line

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,12 +59,11 @@ constexpr const char* kUsage =
 constexpr int kRxFirstRow = 4;
 constexpr int kRxLastRow = 14;
 
-// Bits a character takes on the line: start, 5 data, 1.5 stop in Baudot; start, 8, stop.
+// Bits a character takes on the line: start, 5 data, 1.5 stop in Baudot; a far station at
+// 115200 baud sends 8N1's 10 bits a byte (Baudot codes still: the program, at its fastest
+// rate of 1200 baud, takes them at its own line's character time and the rest wait).
 double BitsPerCharacter(int baud) {
   return baud == 115200 ? 10.0 : 7.5;
-}
-bool Ascii(int baud) {
-  return baud == 115200;
 }
 
 [[noreturn]] void Usage(std::string_view problem) {
@@ -102,7 +100,7 @@ Settings Parse(int argc, char** argv) {
       Usage("unknown option " + std::string(option));
     }
   }
-  if (s.flood) s.lineBaud = 115200;
+  if (s.flood) s.lineBaud = 1200;
   return s;
 }
 
@@ -242,22 +240,17 @@ void Figure(const Settings& s, const std::string& name, double value) {
   if (s.summary) std::printf("figure %s %.4g\n", name.c_str(), value);
 }
 
-// The line's rate and format: Ctrl-F6 for 1200 baud, F4 for the 8-bit line.
+// The line's rate: Ctrl-F6 for 1200 baud, the program's fastest, also for a far station at
+// 115200 baud.
 bool SetUpLine(Host& host, int baud) {
-  if (baud == 1200) {
-    host.PressKey(*e2e::KeyBytes("Ctrl-F6"), "C-F6");
-    return host.WaitForRowText(2, "COM1:1200");
-  }
-  if (Ascii(baud)) {
-    host.PressKey(*e2e::KeyBytes("F4"), "F4");
-    return host.WaitForRowText(1, "F4-BAUDO");
-  }
-  return true;
+  if (baud == 45) return true;
+  host.PressKey(*e2e::KeyBytes("Ctrl-F6"), "C-F6");
+  return host.WaitForRowText(2, "COM1:1200");
 }
 
 // A first line received, so that the paced text starts on a stamped line.
-bool WarmUp(Host& host, int baud) {
-  const std::string bytes = Ascii(baud) ? std::string("RY ") : std::string("\x1f\x0a\x15\x08\x02");
+bool WarmUp(Host& host) {
+  const std::string bytes = "\x1f\x0a\x15\x08\x02";  // LTRS R Y CR LF
   host.Line().Write(bytes);
   return host.WaitForScreenText("RY");
 }
@@ -274,14 +267,17 @@ CpuReading ReadCpu(const Host& host) {
   return reading;
 }
 
-// Writes the bytes, each when its time comes at the rate (bytes per second); or, with rate 0,
-// as fast as the line takes them.
-void Send(Host& host, const std::vector<FarByte>& bytes, double rate, ScreenLag* lag) {
+// Writes the bytes, each when its time comes at the rate (bytes per second), until they are
+// all written or their time is over (a line that takes them no faster than its own rate);
+// with rate 0, as fast as the line takes them. Returns the count written.
+std::size_t Send(Host& host, const std::vector<FarByte>& bytes, double rate, ScreenLag* lag) {
   const int fd = host.Line().MasterFd();
   const auto start = Clock::now();
+  const double seconds = rate > 0 ? static_cast<double>(bytes.size()) / rate : 0;
+  const auto end = start + std::chrono::duration_cast<Clock::duration>(duration<double>(seconds));
   std::size_t next = 0;
   std::string chunk;
-  while (next < bytes.size()) {
+  while (next < bytes.size() && (rate == 0 || Clock::now() < end)) {
     const auto now = Clock::now();
     std::size_t due = bytes.size();
     if (rate > 0) {
@@ -300,6 +296,7 @@ void Send(Host& host, const std::vector<FarByte>& bytes, double rate, ScreenLag*
                                    : now + milliseconds(1);
     host.WaitUntil(written < static_cast<ssize_t>(chunk.size()) ? now + milliseconds(1) : nextTime);
   }
+  return next;
 }
 
 std::size_t CountLetters(std::string_view text) {
@@ -331,31 +328,35 @@ void ReportLag(const Settings& s, const ScreenLag& lag) {
 int RunPaced(const Settings& s, Host& host, VtermHost* vterm, std::optional<ScreenLag>& lag,
              const std::vector<FarByte>& bytes) {
   const double rate = s.lineBaud / BitsPerCharacter(s.lineBaud);
-  if (vterm != nullptr && !Ascii(s.lineBaud)) {
+  const bool keepsUp = s.lineBaud != 115200;  // else most of the bytes wait on the line
+  if (vterm != nullptr && keepsUp) {
     const std::optional<e2e::Position> cursor = vterm->SettledCursor();
     if (!cursor) throw std::runtime_error("the program took nothing from the line");
     lag.emplace(bytes, cursor->row, cursor->col);
   }
   const CpuReading before = ReadCpu(host);
   const auto start = Clock::now();
-  Send(host, bytes, rate, lag ? &*lag : nullptr);
+  const std::size_t written = Send(host, bytes, rate, lag ? &*lag : nullptr);
   const double wall = duration<double>(Clock::now() - start).count();
   host.WaitUntil(Clock::now() + milliseconds(200));
   const CpuReading after = ReadCpu(host);
   const double cpu = after.program - before.program;
-  const double perByte = 1e6 * cpu / static_cast<double>(bytes.size());
+  const double taken = static_cast<double>(written);
+  const double perByte = 1e6 * cpu / taken;
   std::printf(
-      "%zu bytes at %d baud (%.1f a second) over %.1f s: the program used %.3f s of CPU, "
-      "%.1f us a character, %.2f %% of a core\n",
-      bytes.size(), s.lineBaud, rate, wall, cpu, perByte, 100 * cpu / wall);
-  Figure(s, "rx_us_per_char", perByte);
+      "%zu of %zu bytes written at %d baud (%.1f a second) over %.1f s: the program used "
+      "%.3f s of CPU, %.2f %% of a core",
+      written, bytes.size(), s.lineBaud, rate, wall, cpu, 100 * cpu / wall);
+  if (keepsUp) std::printf(", %.1f us a character", perByte);
+  std::printf("\n");
+  if (keepsUp) Figure(s, "rx_us_per_char", perByte);
   Figure(s, "rx_cpu_percent", 100 * cpu / wall);
   if (before.peer && after.peer) {
     const double peer = *after.peer - *before.peer;
     std::printf(
         "the tmux server displaying it used %.3f s, %.1f us a character, %.2f %% of a core\n", peer,
-        1e6 * peer / static_cast<double>(bytes.size()), 100 * peer / wall);
-    Figure(s, "peer_us_per_char", 1e6 * peer / static_cast<double>(bytes.size()));
+        1e6 * peer / taken, 100 * peer / wall);
+    Figure(s, "peer_us_per_char", 1e6 * peer / taken);
     Figure(s, "peer_cpu_percent", 100 * peer / wall);
   }
   if (lag) ReportLag(s, *lag);
@@ -371,52 +372,43 @@ std::string LogText(const Host& host) {
   }
 }
 
-// One trial of the ceiling: the 8-bit text at the rate for a while with the log on, then a
-// mark; the letters that did not reach the log. Nothing when the mark never showed.
-std::optional<std::size_t> LettersLost(Host& host, double rate, double seconds, int trial) {
+// The ceiling: the line at the program's fastest rate (1200 baud) flooded with the log on:
+// how fast the program takes the bytes, and whether every letter reaches the log. It takes
+// them at the line's character time (160 a second); a faster far station fills the device's
+// buffer, and nothing is dropped on the way to the screen and the log.
+int RunCeiling(const Settings& s, Host& host) {
   host.PressKey(*e2e::KeyBytes("F9"), "F9");
   if (!host.WaitForRowText(1, "LogOff")) throw std::runtime_error("the log did not come on");
-  std::vector<FarByte> bytes = FarStationBytes(static_cast<std::size_t>(rate * seconds), true);
-  const std::string mark = " =END" + std::to_string(trial) + "= ";
-  for (const char c : mark) bytes.push_back({c, false, 0, 0});
-  const std::size_t logged = CountLetters(LogText(host));
-  Send(host, bytes, rate, nullptr);
-  const bool ended = host.WaitForScreenText(mark.substr(1, mark.size() - 2));
+  std::vector<FarByte> bytes = FarStationBytes(static_cast<std::size_t>(160 * s.seconds), false);
+  for (const FarByte& b : FarStationText(" QQQQ\r\n")) bytes.push_back(b);
+  const CpuReading before = ReadCpu(host);
+  const auto start = Clock::now();
+  Send(host, bytes, 0, nullptr);
+  const bool ended = host.WaitForScreenText("QQQQ");
+  const double wall = duration<double>(Clock::now() - start).count();
+  const double cpu = ReadCpu(host).program - before.program;
   host.PressKey(*e2e::KeyBytes("F9"), "F9");
   if (!host.WaitForRowText(1, "LogOn")) throw std::runtime_error("the log did not go off");
-  if (!ended) return std::nullopt;
   std::string sent;
-  for (const FarByte& b : bytes) sent += b.byte;
-  const std::size_t arrived = CountLetters(LogText(host)) - logged;
-  return CountLetters(sent) - std::min(CountLetters(sent), arrived);
-}
-
-// The highest rate the program takes with nothing lost: the 8-bit line from 115200 baud's
-// 11,520 bytes a second upwards, each rate for the given time, until bytes are lost.
-int RunCeiling(const Settings& s, Host& host) {
-  constexpr std::array<double, 9> kSteps = {1, 1.5, 2, 3, 4, 6, 8, 12, 16};
-  double ceiling = 0;
-  int trial = 0;
-  for (const double step : kSteps) {
-    const double rate = 11520 * step;
-    const CpuReading before = ReadCpu(host);
-    const std::optional<std::size_t> lost = LettersLost(host, rate, s.seconds, ++trial);
-    const double cpu = ReadCpu(host).program - before.program;
-    std::printf("%.0f bytes a second for %.1f s: %s, %.1f us of CPU a byte\n", rate, s.seconds,
-                !lost ? "the end never showed" : (std::to_string(*lost) + " letters lost").c_str(),
-                1e6 * cpu / (rate * s.seconds));
-    if (!lost || *lost > 0) break;
-    ceiling = rate;
-  }
-  std::printf("ceiling: %.0f bytes a second with nothing lost\n", ceiling);
-  Figure(s, "ceiling_bytes_per_second", ceiling);
-  return 0;
+  for (const FarByte& b : bytes) sent += b.shown;
+  const std::size_t logged = CountLetters(LogText(host));
+  const std::size_t lost = CountLetters(sent) - std::min(CountLetters(sent), logged);
+  const double rate = static_cast<double>(bytes.size()) / wall;
+  std::printf(
+      "%zu bytes at once on the line at 1200 baud: %s after %.2f s, %.0f bytes a "
+      "second, %zu letters missing from the log, %.1f us of CPU a byte\n",
+      bytes.size(), ended ? "all shown" : "NOT all shown", wall, rate, lost,
+      1e6 * cpu / static_cast<double>(bytes.size()));
+  if (!ended) std::cout << host.Dump();
+  if (ended) Figure(s, "ceiling_bytes_per_second", rate);
+  Figure(s, "ceiling_lost", static_cast<double>(lost));
+  return ended ? 0 : 1;
 }
 
 int Run(const Settings& s) {
   const double rate = s.lineBaud / BitsPerCharacter(s.lineBaud);
   const auto count = static_cast<std::size_t>(s.seconds * rate);
-  const std::vector<FarByte> bytes = FarStationBytes(count, Ascii(s.lineBaud));
+  const std::vector<FarByte> bytes = FarStationBytes(count, false);
   std::optional<ScreenLag> lag;
   std::unique_ptr<Host> host;
   VtermHost* vterm = nullptr;
@@ -430,7 +422,7 @@ int Run(const Settings& s) {
   std::cout << "receive_cost_bench: " << s.binary << (s.tmux ? " in tmux" : " in a libvterm pty")
             << " (pid " << host->ProgramPid() << "), COM1 on " << host->Line().SlavePath()
             << std::endl;
-  if (!SetUpLine(*host, s.lineBaud) || !WarmUp(*host, s.lineBaud)) {
+  if (!SetUpLine(*host, s.lineBaud) || !WarmUp(*host)) {
     throw std::runtime_error("the program did not take the line's settings and first bytes");
   }
   const int result = s.flood ? RunCeiling(s, *host) : RunPaced(s, *host, vterm, lag, bytes);

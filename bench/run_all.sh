@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks of the default preset, runs every one of them and prints one table:
-# each figure with its goal. Takes about three minutes (10 s of it idle). See bench/README.md.
+# each figure with its goal, in two sections. "Program" rows run the real binary (in a pty or
+# a tmux window, the screen read back, the far station played on a pty line); "unit" rows
+# measure one part alone on the PC model's clock. Takes about five minutes (10 s of it idle,
+# 30 s of it at 45 baud). See bench/README.md.
 #
 #   bench/run_all.sh                 # build/default
 #   STENTOR_BUILD_DIR=build/x bench/run_all.sh
@@ -35,6 +38,7 @@ run() {  # run NAME COMMAND...: output to $out/NAME, a note on stderr
 
 bin="$build/bench"
 known=" rx_pipeline_bench serial_flood_bench tx_timing_bench startup_idle_bench network_audio_bench adif_load_bench "
+known+="receive_cost_bench "
 for b in "${benches[@]}"; do
   case $known in *" $b "*) ;; *) run "$b" "$bin/$b" ;; esac
 done
@@ -45,7 +49,8 @@ done
 if [ -x "$bin/startup_idle_bench" ]; then
   # The ready configuration (COM1 on the loopback plug): start-up, idle, typed keys, and keys
   # sent while keyed coming back through the plug.
-  run idle "$bin/startup_idle_bench" --echo-samples 1000 --loopback-samples 20 --summary
+  run idle "$bin/startup_idle_bench" --echo-samples 1000 --echo-gaps 10-30 --loopback-samples 20 \
+    --summary
   run loop1200 "$bin/startup_idle_bench" --idle-seconds 0 --loopback-samples 100 \
     --line-baud 1200 --summary
   # COM1 on a pseudo-terminal played as the far station: one Baudot byte at a time.
@@ -58,7 +63,17 @@ fi
 # The real binary starting with a 100,000-record ADIF log, and the log's reading alone.
 [ -x "$bin/adif_load_bench" ] && run adif "$bin/adif_load_bench" --records 100000 --starts 3
 
-# A figure from startup_idle_bench's "figure NAME VALUE" lines (the largest over the files).
+if [ -x "$bin/receive_cost_bench" ]; then
+  # The far station paced at the line's rate on a pty line; the program in a tmux window, whose
+  # server displays it (the peer), and in the bench's own terminal for arrival to screen.
+  run rx45 "$bin/receive_cost_bench" --line-baud 45 --seconds 30 --host tmux --summary
+  run rx1200 "$bin/receive_cost_bench" --line-baud 1200 --seconds 10 --host tmux --summary
+  run rx115200 "$bin/receive_cost_bench" --line-baud 115200 --seconds 5 --host tmux --summary
+  run lag1200 "$bin/receive_cost_bench" --line-baud 1200 --seconds 10 --summary
+  run ceiling "$bin/receive_cost_bench" --ceiling --seconds 5 --summary
+fi
+
+# A figure from the "figure NAME VALUE" lines of the programs (the largest over the files).
 figure() {
   local name=$1
   shift
@@ -96,6 +111,18 @@ loop45=$(figure loopback_median_ms idle)
 loop1200=$(figure loopback_median_ms loop1200)
 first=$(figure first_screen_ms idle loop1200 line)
 peak=$(figure peak_memory_kb idle loop1200 line)
+rx45=$(figure rx_us_per_char rx45)
+rx45_peer=$(figure peer_us_per_char rx45)
+rx1200=$(figure rx_us_per_char rx1200)
+rx1200_peer=$(figure peer_us_per_char rx1200)
+rx1200_pct=$(figure rx_cpu_percent rx1200)
+rx1200_peer_pct=$(figure peer_cpu_percent rx1200)
+rx115=$(figure rx_cpu_percent rx115200)
+rx115_peer=$(figure peer_cpu_percent rx115200)
+lag_p99=$(figure screen_lag_p99_ms lag1200)
+lag_max=$(figure screen_lag_max_ms lag1200)
+ceiling=$(figure ceiling_bytes_per_second ceiling)
+ceiling_lost=$(figure ceiling_lost ceiling)
 rx=$(csv rx BM_ReceiveCharacter bytes_per_second)
 rx_million=$(awk -v r="$rx" 'BEGIN { if (r != "") print r / 1e6 }')
 # Bytes lost: the worst case over main-loop passes shorter than one character time (86.8 us
@@ -122,30 +149,46 @@ if command -v strip >/dev/null; then
   strip -o "$out/stentor.stripped" "$build/src/stentor" && stripped=$(stat -c %s "$out/stentor.stripped")
 fi
 
+row() { echo "| $1 | $2 | $3 | $4 |"; }  # row MEASURE FIGURE GOAL VERDICT
+header() {
+  echo
+  echo "$1"
+  echo
+  echo "| Measure | Figure | Goal | |"
+  echo "|---|---|---|---|"
+}
+
 echo
-echo "Stentor benchmarks, $(date '+%Y-%m-%d %H:%M'), $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(uname -sr)"
-echo
-echo "| Measure | Figure | Goal | |"
-echo "|---|---|---|---|"
-echo "| CPU while idle ($(fmt %.0f "$idle_s") s, no input) | $(fmt '%.2f %%' "$idle") of one core | < 0.5 % | $(verdict "$idle" '<' 0.5) |"
-echo "| Typed key to echo, median | $(fmt '%.2f ms' "$echo_med") | < 2 ms | $(verdict "$echo_med" '<' 2) |"
-echo "| Typed key to echo, 99th percentile | $(fmt '%.2f ms' "$echo_p99") | | |"
-echo "| Byte on the line to the screen, median (45 baud) | $(fmt '%.2f ms' "$line_med") | < 5 ms | $(verdict "$line_med" '<' 5) |"
-echo "| Byte on the line to the screen, 99th percentile | $(fmt '%.2f ms' "$line_p99") | | |"
-echo "| The same through ser2net on 127.0.0.1 (RFC 2217, examples/ser2net.yaml), median / 99th percentile | $(fmt '%.2f ms' "$ser2net_med") / $(fmt '%.2f ms' "$ser2net_p99") | none: beside the direct line's $(fmt '%.2f' "$line_med") / $(fmt '%.2f ms' "$line_p99") | |"
-echo "| Loopback plug: key typed while keyed to the receive window, median, 45 baud | $(fmt '%.1f ms' "$loop45") | none: the line's time, 3 characters of 166.7 ms | |"
-echo "| The same at 1200 baud | $(fmt '%.1f ms' "$loop1200") | none: 3 characters of 6.25 ms | |"
-echo "| Sound-card modem through a PulseAudio server on 127.0.0.1: a click from the output back in the input, median / 99th percentile | $(fmt '%.1f ms' "$audio_med") / $(fmt '%.1f ms' "$audio_p99") | none: docs/remote.md | |"
-echo "| Receive pipeline, bytes per second | $(fmt '%.1f million' "$rx_million") | >= 1,000,000 | $(verdict "$rx" '>=' 1000000) |"
-echo "| Bytes lost, 115200 8N1 flood of 23,040 bytes, loop passes up to 85 us | $(fmt '%.0f' "$lost") | 0 | $(verdict "$lost" '==' 0) |"
-echo "| The same with 100 us passes (slower than the line) | $(fmt '%.0f' "$lost100") | | |"
-echo "| Transmit character spacing at 45 baud, min / max | $(fmt '%.2f' "$spacing_min") / $(fmt '%.2f' "$spacing_max") bit times | 7.5 (166.7 ms) | $(verdict "$spacing_ok" '==' 1) |"
-echo "| Start to first full screen (the slowest of 3 starts) | $(fmt '%.1f ms' "$first") | < 100 ms | $(verdict "$first" '<' 100) |"
-echo "| Peak memory (VmHWM) | $(fmt '%.1f MB' "$peak_mb") | < 10 MB | $(verdict "$peak" '<' 10240) |"
-echo "| Start to first full screen with a 100,000-record ADIF log ($(fmt '%.0f MB' "$adif_mb"); the slowest of 3) | $(fmt '%.1f ms' "$adif_first") | well under 1 s (< 500 ms) | $(verdict "$adif_first" '<' 500) |"
-echo "| Peak memory (VmHWM) with that log / with none | $(fmt '%.1f MB' "$adif_peak_mb") / $(fmt '%.1f MB' "$adif_none_mb") | | |"
-echo "| Unit: reading that log into the worked-before index, time / memory | $(fmt '%.1f ms' "$adif_unit") / $(fmt '%.1f MB' "$adif_unit_mb") | | |"
-echo "| Binary size (with debug information / stripped) | $(fmt '%.1f MB' "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')") / $(fmt '%.0f kB' "$(awk -v s="$stripped" 'BEGIN { if (s != "") print s / 1024 }')") | | |"
+echo "Stentor benchmarks, $(date '+%Y-%m-%d %H:%M'), $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(nproc) cores, $(uname -sr)"
+
+header "Program: the real binary in a terminal, its screen read back"
+row "Start to first full screen (the slowest of 3 starts)" "$(fmt '%.1f ms' "$first")" "< 100 ms" "$(verdict "$first" '<' 100)"
+row "Peak memory (VmHWM), COM1 on the loopback plug or a pty" "$(fmt '%.1f MB' "$peak_mb")" "< 10 MB" "$(verdict "$peak" '<' 10240)"
+row "Start to first full screen with a 100,000-record ADIF log ($(fmt '%.0f MB' "$adif_mb"); the slowest of 3)" "$(fmt '%.1f ms' "$adif_first")" "well under 1 s (< 500 ms)" "$(verdict "$adif_first" '<' 500)"
+row "Peak memory (VmHWM) with that log / with none" "$(fmt '%.1f MB' "$adif_peak_mb") / $(fmt '%.1f MB' "$adif_none_mb")" "" ""
+row "CPU while idle ($(fmt %.0f "$idle_s") s, no input)" "$(fmt '%.2f %%' "$idle") of one core" "< 0.5 %" "$(verdict "$idle" '<' 0.5)"
+row "Typed key to echo, median (10-30 ms between keys)" "$(fmt '%.2f ms' "$echo_med")" "< 2 ms" "$(verdict "$echo_med" '<' 2)"
+row "Typed key to echo, 99th percentile" "$(fmt '%.2f ms' "$echo_p99")" "" ""
+row "Byte on the line to the screen, one a character time, median (45 baud)" "$(fmt '%.2f ms' "$line_med")" "< 5 ms" "$(verdict "$line_med" '<' 5)"
+row "Byte on the line to the screen, 99th percentile" "$(fmt '%.2f ms' "$line_p99")" "" ""
+row "The same through ser2net on 127.0.0.1 (RFC 2217, examples/ser2net.yaml), median / 99th percentile" "$(fmt '%.2f ms' "$ser2net_med") / $(fmt '%.2f ms' "$ser2net_p99")" "none: beside the direct line's $(fmt '%.2f' "$line_med") / $(fmt '%.2f ms' "$line_p99")" ""
+row "Receive cost at 45 baud, CPU a character (tmux server beside it)" "$(fmt '%.0f us' "$rx45") ($(fmt '%.0f us' "$rx45_peer"))" "" ""
+row "Receive cost at 1200 baud, CPU a character (tmux server beside it)" "$(fmt '%.0f us' "$rx1200") ($(fmt '%.0f us' "$rx1200_peer"))" "<= 25 us" "$(verdict "$rx1200" '<=' 25)"
+row "The same, share of a core (tmux server)" "$(fmt '%.2f %%' "$rx1200_pct") ($(fmt '%.2f %%' "$rx1200_peer_pct"))" "" ""
+row "Far station at 115200 baud (11,520 bytes/s), the program at 1200 baud: share of a core (tmux server)" "$(fmt '%.2f %%' "$rx115") ($(fmt '%.2f %%' "$rx115_peer"))" "<= 5 %" "$(verdict "$rx115" '<=' 5)"
+row "Arrival to screen at 1200 baud, 99th percentile / worst" "$(fmt '%.1f' "$lag_p99") / $(fmt '%.1f ms' "$lag_max")" "one frame, about 16 ms" "$(verdict "$lag_p99" '<=' 17)"
+row "Ceiling: a flooded line at 1200 baud taken, bytes a second (letters lost)" "$(fmt '%.0f' "$ceiling") ($(fmt '%.0f' "$ceiling_lost"))" "none lost" "$(verdict "$ceiling_lost" '==' 0)"
+row "Loopback plug: key typed while keyed to the receive window, median, 45 baud" "$(fmt '%.1f ms' "$loop45")" "none: the line's time, 3 characters of 166.7 ms" ""
+row "The same at 1200 baud" "$(fmt '%.1f ms' "$loop1200")" "none: 3 characters of 6.25 ms" ""
+row "Sound-card modem through a PulseAudio server on 127.0.0.1: a click from the output back in the input, median / 99th percentile" "$(fmt '%.1f ms' "$audio_med") / $(fmt '%.1f ms' "$audio_p99")" "none: docs/remote.md" ""
+row "Binary size (with debug information / stripped)" "$(fmt '%.1f MB' "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')") / $(fmt '%.0f kB' "$(awk -v s="$stripped" 'BEGIN { if (s != "") print s / 1024 }')")" "" ""
+
+header "Unit: one part alone, on the PC model's clock"
+row "Receive pipeline (ReceiveCharacter into video memory), bytes per second" "$(fmt '%.1f million' "$rx_million")" ">= 1,000,000" "$(verdict "$rx" '>=' 1000000)"
+row "Bytes lost, 115200 8N1 flood of 23,040 bytes into the UART model, loop passes up to 85 us" "$(fmt '%.0f' "$lost")" "0" "$(verdict "$lost" '==' 0)"
+row "The same with 100 us passes (slower than the line)" "$(fmt '%.0f' "$lost100")" "" ""
+row "Reading that log into the worked-before index, time / memory" "$(fmt '%.1f ms' "$adif_unit") / $(fmt '%.1f MB' "$adif_unit_mb")" "" ""
+row "Transmit character spacing at 45 baud, min / max" "$(fmt '%.2f' "$spacing_min") / $(fmt '%.2f' "$spacing_max") bit times" "7.5 (166.7 ms)" "$(verdict "$spacing_ok" '==' 1)"
 
 for b in "${benches[@]}"; do
   case $known in

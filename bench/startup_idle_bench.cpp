@@ -18,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,8 @@ struct Settings {
   bool kittyKeyboard = false;
   ReadyScreen ready{1, {}};
   int echoSamples = 0;
+  int echoGapMin = 0;  // ms of quiet before each typed key, drawn evenly from min to max
+  int echoGapMax = 0;
   std::string echoKey = "x";
   int lineSamples = 0;
   int loopbackSamples = 0;
@@ -80,13 +83,13 @@ constexpr const char* kUsage =
     "                          [--size COLSxROWS] [--kitty] [--ready-row N]\n"
     "                          [--ready-text TEXT]... [--echo-samples N] [--echo-key TEXT]\n"
     "                          [--line-samples N] [--loopback-samples N] [--line-baud N]\n"
-    "                          [--ser2net] [--summary]\n"
+    "                          [--ser2net] [--echo-gaps MIN-MAX] [--summary]\n"
     "                          [--timeout-seconds N]\n";
 
-constexpr std::array<std::string_view, 12> kValueOptions = {
-    "--loopback-samples", "--binary",         "--ini",          "--idle-seconds", "--size",
-    "--ready-row",        "--ready-text",     "--echo-samples", "--echo-key",     "--line-samples",
-    "--line-baud",        "--timeout-seconds"};
+constexpr std::array<std::string_view, 13> kValueOptions = {
+    "--echo-gaps",    "--loopback-samples", "--binary",         "--ini",          "--idle-seconds",
+    "--size",         "--ready-row",        "--ready-text",     "--echo-samples", "--echo-key",
+    "--line-samples", "--line-baud",        "--timeout-seconds"};
 
 [[noreturn]] void Usage(std::string_view problem) {
   std::cerr << "startup_idle_bench: " << problem << "\n" << kUsage;
@@ -142,7 +145,12 @@ Settings Parse(int argc, char** argv) {
       settings.ready.texts.emplace_back(value);
     else if (option == "--echo-samples")
       settings.echoSamples = Number(option, value);
-    else if (option == "--echo-key")
+    else if (option == "--echo-gaps") {
+      if (std::sscanf(value, "%d-%d", &settings.echoGapMin, &settings.echoGapMax) != 2 ||
+          settings.echoGapMin < 0 || settings.echoGapMax < settings.echoGapMin) {
+        Usage(std::string("--echo-gaps wants MIN-MAX in ms, not \"") + value + "\"");
+      }
+    } else if (option == "--echo-key")
       settings.echoKey = value;
     else if (option == "--line-samples")
       settings.lineSamples = Number(option, value);
@@ -304,8 +312,13 @@ bool ClearTransmit(e2e::PtySession& session, const Settings& settings) {
 void MeasureEcho(e2e::PtySession& session, const Settings& settings, Figures& figures) {
   if (settings.echoSamples == 0) return;
   std::vector<std::chrono::nanoseconds> samples;
+  // A typist's pauses between keys (a fixed seed: the same gaps every run); without them the
+  // keys come back to back and the program never rests between them.
+  std::mt19937 random(20);
+  std::uniform_int_distribution<int> gap(settings.echoGapMin, settings.echoGapMax);
   for (int i = 0; i < settings.echoSamples && session.Running(); ++i) {
     if (i > 0 && i % kEchoesPerClear == 0 && !ClearTransmit(session, settings)) break;
+    if (settings.echoGapMax > 0) session.PumpFor(milliseconds(gap(random)));
     const e2e::Position cursor = session.Cursor();
     if (auto time = TimeUntilCellChanges(session, settings.echoKey, cursor, settings.timeout)) {
       samples.push_back(*time);

@@ -249,6 +249,20 @@ TEST_F(TerminalTest, ChangesWithinAFrameOfADrawingAreDrawnTogetherAtTheFramesEnd
   EXPECT_EQ(terminal_->NextDeadline(), kNoDeadline) << "nothing left to draw";
 }
 
+TEST_F(TerminalTest, AnEchoOfWhatWasTypedIsNotHeldBackToTheFramesEnd) {
+  OpenTerminal();
+  EnterFullScreenAndAnswer("\x1b[?62c");
+  terminal_->BeforeRest();  // the probe's answer was input too
+  Output();
+  Type("x");
+  pollfd typed{slave_, POLLIN, 0};
+  ASSERT_EQ(poll(&typed, 1, 1000), 1);
+  pc_.CatchUp();
+  pc_.Video().SetChar(21, 2, pc_.Keyboard().Pop().character);
+  pc_.ReleaseTimeSlice();
+  EXPECT_NE(Output().find('x'), std::string::npos) << "drawn within the frame";
+}
+
 TEST_F(TerminalTest, AProgramBusyForAFrameIsDrawnFromItsServices) {
   OpenTerminal();
   EnterFullScreenAndAnswer("\x1b[?62c");

@@ -219,7 +219,7 @@ Micros Terminal::NextDeadline() const {
   Micros deadline = decoder_.Deadline();
   if (console_) deadline = std::min(deadline, nextConsolePoll_);
   if (!notice_.empty()) deadline = std::min(deadline, noticeUntil_);
-  if (ScreenPending()) deadline = std::min(deadline, lastRender_ + kFrameInterval);
+  if (ScreenPending()) deadline = std::min(deadline, typed_ ? now_ : lastRender_ + kFrameInterval);
   return deadline;
 }
 
@@ -228,6 +228,7 @@ void Terminal::BeforeRest() {
   EndOnSignal();
   now_ = pc_.ClockSource().Monotonic();
   RenderIfDue();
+  typed_ = false;  // what was typed has been taken and echoed by now
 }
 
 void Terminal::ReadInput(Micros now) {
@@ -258,6 +259,7 @@ void Terminal::ReadInput(Micros now) {
     }
   }
   lastLookFound_ = any;
+  typed_ = typed_ || any;
   if (any && console_) nextConsolePoll_ = now;  // the keys' modifiers are down now
 }
 
@@ -341,10 +343,13 @@ void Terminal::Render() {
   shownCursorRow_ = video.CursorRow();
   shownCursorColumn_ = video.CursorColumn();
   lastRender_ = now_;
+  typed_ = false;
 }
 
+// Due a frame after the last drawing, or at once when the user typed something since: an echo
+// is never held back.
 void Terminal::RenderIfDue() {
-  if (now_ - lastRender_ >= kFrameInterval && ScreenPending()) Render();
+  if ((typed_ || now_ - lastRender_ >= kFrameInterval) && ScreenPending()) Render();
 }
 
 // Video memory or its cursor differs from what was last drawn.
