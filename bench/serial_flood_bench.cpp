@@ -22,10 +22,10 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/lines/line_settings.h"
-#include "platform/lines/test_line.h"
 #include "platform/pc.h"
 #include "platform/uart8250.h"
 #include "serial/serial_driver.h"
+#include "support/test_line.h"
 
 namespace stentor {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "platform/lines/test_line.h"
 #include "platform/pc.h"
 #include "platform/uart8250.h"
+#include "support/test_line.h"
 
 namespace stentor {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/lines/test_line.h"
 #include "platform/pc.h"
 #include "platform/uart8250.h"
 #include "serial/serial_driver.h"
+#include "support/test_line.h"
 
 namespace stentor {
 namespace {

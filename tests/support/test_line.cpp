@@ -1,4 +1,4 @@
-#include "platform/lines/test_line.h"
+#include "support/test_line.h"
 
 namespace stentor {
 
