@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/make_modem_line.h"
 #include "config/com_wiring_reader.h"
 #include "config/configuration_file.h"
 #include "config/modem_settings_reader.h"
+#include "decode/decode_recording.h"
 #include "platform/clock.h"
 #include "platform/com_ports.h"
 #include "platform/pc.h"
@@ -21,13 +23,18 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: stentor [--version | --help]\n";
+constexpr std::string_view kUsage =
+    "usage: stentor [--version | --help]\n"
+    "       stentor --decode FILE [--mark HZ] [--shift HZ] [--reverse on|off] [--baud N]\n"
+    "               [--unshift on|off]\n";
 constexpr std::string_view kHelp =
     "Stentor: a full-screen RTTY terminal.\n"
     "Run it with no arguments in the directory that holds stentor.INI.\n"
     "Keys: F1/F2 calls, F3 Cyrillic shift, F4 Baudot/ASCII, F5 log a contact,\n"
     "      F9 log the received text, F10 PTT,\n"
     "      Ctrl-F1..F6 speed, Alt-F1..F5 macros, Del clear, Alt-X exit.\n"
+    "--decode FILE prints the text of an RTTY recording as the receive window would show\n"
+    "it; tones from [modem] and unshift from [rtty] of stentor.INI unless given.\n"
     "See the README or stentor(1) for the configuration keys.\n";
 
 // What the COM ports are wired to, and the [modem] settings a sound-card modem line runs with.
@@ -93,9 +100,39 @@ int RunProgram() {
 
 }  // namespace
 
+// --decode: the received text on standard output; status 0 at the end of the recording, 1 with
+// a one-line message when it cannot be read, 2 for arguments that are not the command's.
+int Decode(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 2, argv + argc);
+  std::string problem;
+  const auto options = stentor::ParseDecodeOptions(arguments, &problem);
+  if (!options) {
+    PrintLine(stderr, "stentor: " + problem);
+    std::fputs(kUsage.data(), stderr);
+    return 2;
+  }
+  const bool decoded = stentor::DecodeRecording(
+      *options, std::filesystem::current_path(),
+      [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }, &problem);
+  std::fflush(stdout);
+  if (!decoded) {
+    PrintLine(stderr, "stentor: " + problem);
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc > 1) {
     const std::string_view arg = argv[1];
+    if (arg == "--decode") {
+      try {
+        return Decode(argc, argv);
+      } catch (const std::exception& error) {
+        PrintLine(stderr, std::string("stentor: ") + error.what());
+        return 1;
+      }
+    }
     if (argc == 2 && arg == "--version") {
       std::printf("stentor %s\n", STENTOR_VERSION);
       return 0;

@@ -51,6 +51,7 @@ bool WavReader::Open(const std::string& path, std::string* problem) {
   sf_command(handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   sampleRate_ = info.samplerate;
   channels_ = info.channels;
+  frames_ = info.frames;
   file_ = std::move(file);
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@ class WavReader {
   void Close();
   bool IsOpen() const;
   double SampleRate() const { return sampleRate_; }
+  // How many samples (of each channel) the file holds.
+  std::int64_t Frames() const { return frames_; }
   // Reads up to out.size() samples; the number read, 0 at the end.
   std::size_t Read(std::span<float> out);
 
@@ -30,6 +33,7 @@ class WavReader {
   std::unique_ptr<File> file_;
   double sampleRate_ = 0.0;
   int channels_ = 1;
+  std::int64_t frames_ = 0;
 };
 
 // A mono 16-bit WAV file being written; its header counts what is written after every write,

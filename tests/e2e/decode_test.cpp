@@ -1,0 +1,134 @@
+// stentor --decode: the real binary decodes recordings made by other transmitters and by ours
+// through the program's own receive chain, and prints the text.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "audio/wav_file.h"
+#include "baudot_codes.h"
+#include "modem/afsk_modulator.h"
+#include "stentor_binary.h"
+#include "temp_dir.h"
+
+namespace stentor::e2e {
+namespace {
+
+constexpr int kRate = 8000;
+
+struct DecodeRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// The program run in the directory with the arguments after --decode.
+DecodeRun Decode(const TempDir& dir, const std::string& arguments) {
+  const std::string command = "cd '" + dir.Path().string() + "' && '" + kStentorBinary.string() +
+                              "' --decode " + arguments + " >out.txt 2>err.txt";
+  DecodeRun run;
+  const int status = std::system(command.c_str());
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = dir.Read("out.txt").value_or("");
+  run.Err = dir.Read("err.txt").value_or("");
+  return run;
+}
+
+// A recording of the bytes sent by our modulator at the rate, tones mark and mark + 170 Hz,
+// half a second of mark before and after.
+void WriteSignal(const std::filesystem::path& path, std::string_view bytes, double baud,
+                 double mark = 2125.0) {
+  AfskModulator modulator(kRate, AfskTones{mark, mark + 170.0}, 0.5);
+  modulator.SetFrame(CharacterFrame{baud, 5, FrameParity::None, 3});
+  std::vector<float> samples(kRate / 2);
+  modulator.Generate(samples, true);
+  for (const char byte : bytes) modulator.Queue(static_cast<std::uint8_t>(byte));
+  std::vector<float> block(kRate / 10);
+  while (modulator.Backlog() > 0) {
+    modulator.Generate(block, true);
+    samples.insert(samples.end(), block.begin(), block.end());
+  }
+  block.resize(kRate / 2);
+  modulator.Generate(block, true);
+  samples.insert(samples.end(), block.begin(), block.end());
+  WavWriter writer;
+  std::string problem;
+  ASSERT_TRUE(writer.Open(path.string(), kRate, &problem)) << problem;
+  ASSERT_TRUE(writer.Write(samples, &problem)) << problem;
+}
+
+// The text as a far station sends it, from LTRS: shifts locking, CR LF line ends.
+std::string FarStation(std::u32string_view text) {
+  baudot::Sender far(baudot::kLtrs);
+  return std::string(1, static_cast<char>(baudot::kLtrs)) + far.AsFarStation(text);
+}
+
+bool HaveMinimodem() {
+  return std::system("command -v minimodem >/dev/null 2>&1") == 0;
+}
+
+TEST(DecodeTest, MinimodemsTransmissionWithFiguresAfterSpacesDecodesExactly) {
+  if (!HaveMinimodem()) GTEST_SKIP() << "minimodem is not installed";
+  TempDir dir;
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && printf 'CQ DE QZ1ABC UR 599 599 NR 014 73 TU\\n' | "
+                              "minimodem --tx rtty -M 2125 -S 2295 -R 8000 -f in.wav";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const DecodeRun run = Decode(dir, "in.wav --unshift on");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "CQ DE QZ1ABC UR 599 599 NR 014 73 TU");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSetting) {
+  for (const double baud : {45.0, 46.3, 44.0}) {
+    SCOPED_TRACE(baud);
+    TempDir dir;
+    WriteSignal(dir / "in.wav", FarStation(U"RYRY CQ DE QZ1ABC QZ1ABC\r\nTHE QUICK BROWN FOX\r\n"),
+                baud);
+    const DecodeRun run = Decode(dir, "in.wav --baud 45");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "RYRY CQ DE QZ1ABC QZ1ABC\nTHE QUICK BROWN FOX\n");
+  }
+}
+
+TEST(DecodeTest, TonesAndUnshiftComeFromTheConfigurationUnlessGiven) {
+  TempDir dir;
+  // Figures after a space without FIGS again: "599 TU" from a sender that expects unshift.
+  std::string bytes = FarStation(U"UR ");
+  bytes += std::string{27, 16, 24, 24, 4, 16, 7};
+  WriteSignal(dir / "in.wav", bytes, 45.45, 1275.0);
+  dir.WriteIni("[modem]\r\nmark=1275\r\n[rtty]\r\nunshift=on\r\n");
+  EXPECT_EQ(Decode(dir, "in.wav").Out, "UR 599 TU");
+  EXPECT_EQ(Decode(dir, "in.wav --unshift off").Out, "UR 599 57");
+  EXPECT_NE(Decode(dir, "in.wav --mark 2125").Out, "UR 599 TU") << "the option wins";
+  TempDir bare;
+  bare.CopyIn(dir / "in.wav", "in.wav");
+  EXPECT_NE(Decode(bare, "in.wav --unshift on").Out, "UR 599 TU") << "2125 Hz without the file";
+  EXPECT_EQ(Decode(bare, "in.wav --mark 1275 --unshift on").Out, "UR 599 TU");
+}
+
+TEST(DecodeTest, WhatCannotBeReadEndsWithStatusOneAndOneLine) {
+  TempDir dir;
+  dir.Write("text.wav", "not a sound file\n");
+  for (const char* file : {"missing.wav", "text.wav"}) {
+    const DecodeRun run = Decode(dir, file);
+    EXPECT_EQ(run.Status, 1) << file;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  }
+  const DecodeRun bad = Decode(dir, "text.wav --baud 44");
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_NE(bad.Err.find("--baud 44"), std::string::npos) << bad.Err;
+}
+
+}  // namespace
+}  // namespace stentor::e2e
