@@ -39,6 +39,7 @@ double MinimumRate(const AfskDemodulator::Setup& setup) {
 
 AfskDemodulator::AfskDemodulator(const Setup& setup)
     : setup_(setup),
+      blanker_(setup.SampleRate),
       markOffset_(setup.Tones.Mark - Centre(setup.Tones)),
       spaceOffset_(setup.Tones.Space - Centre(setup.Tones)),
       converter_(setup.SampleRate, Centre(setup.Tones), FlatEdge(setup), MinimumRate(setup)),
@@ -58,8 +59,10 @@ AfskDemodulator::AfskDemodulator(const Setup& setup)
       sync_(setup.Frame, samplesPerBit_, markFilter_.Frequency(), spaceFilter_.Frequency()) {}
 
 void AfskDemodulator::Feed(std::span<const float> samples) {
+  input_.assign(samples.begin(), samples.end());
+  blanker_.Process(input_);
   baseband_.clear();
-  converter_.Convert(samples, baseband_);
+  converter_.Convert(input_, baseband_);
   for (const std::complex<float> sample : baseband_) Take(sample);
   Decode();
 }

@@ -11,6 +11,7 @@
 #include "modem/character_frame.h"
 #include "modem/character_sync.h"
 #include "modem/energy_history.h"
+#include "modem/impulse_blanker.h"
 #include "modem/spectrum_watch.h"
 #include "modem/tone_levels.h"
 
@@ -18,7 +19,8 @@ namespace stentor {
 
 // Receives binary FSK: audio in, characters out.
 //
-// The band around the two tones is moved to baseband; the spectrum watch finds the tones (up
+// Samples that are not numbers and short bursts far above the audio's level are blanked; the
+// band around the two tones is moved to baseband; the spectrum watch finds the tones (up
 // to SearchRange off), which a mixer then moves to where the filters are, and opens the
 // squelch while a signal is there; a filter matched to one bit at each tone gives its sum at
 // every sample; the tone levels weigh each bit by how likely it is mark or space, so a tone
@@ -56,6 +58,8 @@ class AfskDemodulator {
   double MeanBitEnergy(std::int64_t from, std::int64_t to) const;
 
   Setup setup_;
+  ImpulseBlanker blanker_;
+  std::vector<float> input_;
   double markOffset_;
   double spaceOffset_;
   BasebandConverter converter_;

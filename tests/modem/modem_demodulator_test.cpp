@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -122,6 +124,45 @@ INSTANTIATE_TEST_SUITE_P(
       };
       return "Sent" + tenths(param.param.Sent) + "At" + tenths(param.param.Received);
     });
+
+struct BurstCase {
+  const char* Name;
+  float Value;  // every sample of the burst; 0 for noise 30 dB above the signal
+  std::size_t Length;
+};
+
+class DemodulatorAfterABurst : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(DemodulatorAfterABurst, RecoversWithinACharacterOrTwo) {
+  const BurstCase& c = GetParam();
+  std::vector<std::uint8_t> sent = kBaudotText;
+  sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  SignalShape shape;
+  std::vector<float> signal = MakeSignal(shape, sent);
+  AddNoise(signal, shape, 10.0, 77);
+  // Two bursts among the characters, a third of the way and two thirds of the way in.
+  std::mt19937_64 generator(5);
+  std::normal_distribution<float> crash(0.0F, 30.0F * static_cast<float>(shape.Level));
+  for (const double where : {0.4, 0.7}) {
+    const auto at = static_cast<std::size_t>(where * static_cast<double>(signal.size()));
+    for (std::size_t i = at; i < at + c.Length; ++i)
+      signal[i] = c.Value != 0.0F ? c.Value : crash(generator);
+  }
+  AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+  const std::vector<std::uint8_t> got = Decode(demodulator, signal);
+  // At most two characters lost or wrong at each burst, and the line goes on to the end.
+  ASSERT_GE(got.size(), sent.size() - 4);
+  EXPECT_LE(got.size(), sent.size());
+  EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 20, got.begin()));
+  EXPECT_TRUE(std::equal(sent.end() - 10, sent.end(), got.end() - 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, DemodulatorAfterABurst,
+    ::testing::Values(BurstCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 200},
+                      BurstCase{"Infinite", std::numeric_limits<float>::infinity(), 200},
+                      BurstCase{"Huge", 1e18F, 200}, BurstCase{"StaticCrash", 0.0F, 40}),
+    [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(Demodulator, NoiseAloneDecodesNothing) {
   // A minute of noise at a few levels: the squelch keeps it all out.

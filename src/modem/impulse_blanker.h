@@ -1,0 +1,30 @@
+#pragma once
+
+#include <span>
+
+namespace stentor {
+
+// Takes out what no radio's audio carries before the demodulator sees it: a sample that is
+// not a number (NaN, infinity) or far beyond full scale becomes 0, and so does a short burst
+// far above the level of the recent audio (static crashes, clicks), as a noise blanker does.
+// A level that stays up longer than a burst is a new signal, and is taken up.
+class ImpulseBlanker {
+ public:
+  explicit ImpulseBlanker(double sampleRate);
+
+  void Process(std::span<float> samples);
+
+ private:
+  float Take(float sample);
+
+  double slowWeight_;    // of a sample in the level followed
+  double fastWeight_;    // while a level that stayed up is taken up
+  double shortWeight_;   // of a sample in the short mean square that tells a burst
+  int longestBurst_;     // samples
+  double level_ = 0.0;   // the mean square of the recent audio
+  double recent_ = 0.0;  // and of the last millisecond or so
+  double seen_ = 0.0;    // samples taken into it, up to where the slow weight holds
+  int burst_ = 0;        // samples blanked in a row
+};
+
+}  // namespace stentor
