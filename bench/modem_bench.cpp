@@ -1,9 +1,13 @@
-// The sound-card modem's decoder side by side with minimodem's, on a made-up RTTY contact
-// (calls, reports, figures shifts) at 45.45 baud, 5N1.5, tones 2125 and 2295 Hz, 8000 Hz:
-// signals made by our modulator and by `minimodem --tx rtty`, white Gaussian noise at SNR
-// -15 to +10 dB (noise power in 3000 Hz, fixed seeds), each file decoded by ours and by
-// `minimodem --rx rtty -M 2125 -S 2295 -f FILE`. One table per condition: on tune, 50 Hz
-// off tune, the upper tone fading. A plain program; docs/modem.md says how to run it.
+// The sound-card modem on the program's own receive path, side by side with minimodem: a
+// made-up RTTY contact of 1500 characters (calls, reports, serial numbers, figures after
+// spaces), sent by minimodem's `--tx rtty` (45.45 baud, its own shifts: no LTRS after a space)
+// and by our transmitter's encoding at the UART's 45.00 baud (FIGS again after every space),
+// tones 2125 and 2295 Hz at 8000 Hz; each condition of the HF path applied, white Gaussian
+// noise added (SNR in 3000 Hz, fixed seeds); each file decoded by `stentor --decode`'s chain
+// (the same library call: the modem line, the UART at 45 baud, the ring, the teleprinter's
+// receiver with unshift on space, as the README sets it up) and by
+// `minimodem --rx rtty -M 2125 -S 2295 -f FILE`. A plain program; docs/modem.md says how to
+// run it.
 
 #include <time.h>
 
@@ -12,46 +16,84 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <numbers>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "audio/wav_file.h"
-#include "modem/afsk_demodulator.h"
-#include "modem/minimodem_baudot.h"
-#include "modem/modem_signal.h"
+#include "decode/decode_recording.h"
+#include "modem/afsk_tones.h"
+#include "modem_bench_channel.h"
 #include "modem_bench_process.h"
 #include "modem_bench_score.h"
 #include "modem_bench_signal.h"
 #include "modem_bench_text.h"
+#include "teleprinter/baudot_lookup.h"
 
 namespace stentor::bench {
 namespace {
 
 constexpr double kRate = 8000.0;
-constexpr double kBaud = 45.45;
+constexpr double kUartBaud = 45.0;
 constexpr double kLevel = 0.05;         // peak of the signal, so noise at -15 dB does not clip
 constexpr double kPadSeconds = 3.0;     // noise alone before and after the signal
 constexpr double kNoiseSeconds = 20.0;  // the noise-only file
 constexpr std::size_t kTextLength = 1500;
-constexpr std::size_t kBlock = 160;  // 20 ms, as the line feeds the decoder
+
+using Channel = std::function<std::vector<float>(const std::vector<float>& clean, double power)>;
+using AfterNoise = std::function<void(std::vector<float>& noisy, double power, std::uint64_t seed)>;
 
 struct Condition {
-  const char* Name;
-  double Offset;  // Hz
-  bool Fading;
+  std::string Name;
+  Channel Path;     // what the HF path does to the signal
+  AfterNoise Also;  // added with the noise
+  bool NoiseAlone = false;
+  bool SecondSignal = false;  // another station's signal added
 };
 
-constexpr Condition kConditions[] = {
-    {"on tune", 0.0, false},
-    {"50 Hz off tune", 50.0, false},
-    {"upper tone fading: gain 0.5 + 0.5 cos(2 pi t / 8 s), to nothing every 8 s", 0.0, true},
-};
+std::vector<float> AsIs(const std::vector<float>& clean, double) {
+  return clean;
+}
 
-struct Decoded {
-  std::string Text;
-  double CpuSeconds = 0.0;
-};
+std::vector<Condition> Conditions() {
+  std::vector<Condition> all;
+  all.push_back({"white noise", AsIs, {}, true});
+  all.push_back({"100 Hz off tune",
+                 [](const std::vector<float>& x, double) {
+                   return Shifted(x, kRate, [](double) { return 100.0; });
+                 },
+                 {}});
+  all.push_back({"drift of 1 Hz/s (a triangle from -60 to +60 Hz and back, 240 s a period)",
+                 [](const std::vector<float>& x, double) {
+                   return Shifted(x, kRate, [](double t) {
+                     const double phase = std::fmod(t, 240.0);
+                     return phase < 120.0 ? -60.0 + phase : 180.0 - phase;
+                   });
+                 },
+                 {}});
+  for (const double carrier : {2025.0, 2210.0, 2395.0}) {
+    all.push_back({"a steady carrier 10 dB above the signal at " +
+                       std::to_string(static_cast<int>(carrier)) + " Hz",
+                   AsIs, [carrier](std::vector<float>& x, double power, std::uint64_t) {
+                     AddCarrier(x, kRate, carrier, 10.0 * power);
+                   }});
+  }
+  all.push_back(
+      {"selective fading: two Rayleigh paths, 1 Hz Doppler spread, 2 ms apart",
+       [](const std::vector<float>& x, double) { return Watterson(x, kRate, 1.0, 0.002, 11); },
+       {}});
+  all.push_back(
+      {"selective fading: two Rayleigh paths, 0.5 Hz Doppler spread, 1 ms apart",
+       [](const std::vector<float>& x, double) { return Watterson(x, kRate, 0.5, 0.001, 12); },
+       {}});
+  all.push_back({"impulse noise: 2 ms bursts 20 dB above the signal, 2 a second", AsIs,
+                 [](std::vector<float>& x, double power, std::uint64_t seed) {
+                   AddImpulses(x, kRate, power, 20.0, 2.0, 0.002, seed);
+                 }});
+  all.push_back(
+      {"a second RTTY signal 250 Hz up (2375/2545 Hz), 6 dB weaker", AsIs, {}, false, true});
+  return all;
+}
 
 double CpuNow() {
   timespec now{};
@@ -59,8 +101,11 @@ double CpuNow() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-std::string WithoutCr(std::string text) {
+// Line ends are left out of the comparison: minimodem sends a bare LF, which the receive window
+// (as a teleprinter) does not show as a new line, and its decoder prints both.
+std::string WithoutLineEnds(std::string text) {
   std::erase(text, '\r');
+  std::erase(text, '\n');
   return text;
 }
 
@@ -85,23 +130,21 @@ std::vector<float> Read(const std::string& path) {
   return samples;
 }
 
-Decoded DecodeOurs(const std::string& path) {
+struct Decoded {
+  std::string Text;
+  double CpuSeconds = 0.0;
+};
+
+Decoded DecodeOurs(const std::string& path, const std::filesystem::path& folder) {
   const double start = CpuNow();
-  WavReader reader;
-  std::string problem;
   Decoded decoded;
-  if (!reader.Open(path, &problem)) return decoded;
-  AfskDemodulator demodulator({.SampleRate = reader.SampleRate(),
-                               .Tones = TonesFor(2125.0, 170.0, false),
-                               .Frame = {.Baud = 45.0}});
-  std::vector<float> block(kBlock);
-  std::vector<std::uint8_t> codes;
-  while (const std::size_t got = reader.Read(block)) {
-    demodulator.Feed(std::span(block).first(got));
-    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
-    codes.insert(codes.end(), some.begin(), some.end());
-  }
-  decoded.Text = testing::MinimodemDecode(codes);
+  DecodeOptions options;
+  options.File = path;
+  options.Baud = static_cast<int>(kUartBaud);
+  options.Unshift = true;
+  std::string problem;
+  DecodeRecording(
+      options, folder, [&](std::string_view text) { decoded.Text += text; }, &problem);
   decoded.CpuSeconds = CpuNow() - start;
   return decoded;
 }
@@ -109,23 +152,48 @@ Decoded DecodeOurs(const std::string& path) {
 Decoded DecodeMinimodem(const std::string& path) {
   const ProcessResult result =
       RunProcess({"minimodem", "--rx", "rtty", "-M", "2125", "-S", "2295", "-f", path}, "");
-  return {WithoutCr(result.Output), result.CpuSeconds};
+  return {result.Output, result.CpuSeconds};
 }
 
-std::vector<float> MinimodemSignal(const std::string& text, double offset, const std::string& path,
-                                   double power) {
-  const std::string mark = std::to_string(static_cast<int>(2125.0 + offset));
-  const std::string space = std::to_string(static_cast<int>(2295.0 + offset));
-  RunProcess({"minimodem", "--tx", "rtty", "-M", mark, "-S", space, "-R", "8000", "-f", path},
-             text);
-  std::vector<float> samples = Read(path);
+// The codes as the program's transmitter sends the text: each character with the shift of its
+// table unless that is the one in force; space, CR and LF are Latin, so after a space figures
+// go out after FIGS again. A line end is CR LF.
+std::vector<std::uint8_t> ProgramEncode(const std::string& text) {
+  std::vector<std::uint8_t> codes;
+  std::uint8_t shift = kRus;
+  const auto send = [&](std::uint8_t character) {
+    const auto found = BaudotLookup(character);
+    if (!found) return;
+    if (found->shift != shift) codes.push_back(found->shift);
+    shift = found->shift;
+    codes.push_back(found->code);
+  };
+  for (const char c : text) {
+    if (c == '\n') {
+      send('\r');
+      send('\n');
+    } else {
+      send(static_cast<std::uint8_t>(c));
+    }
+  }
+  return codes;
+}
+
+std::vector<float> Scaled(std::vector<float> samples, double power) {
   const double scale = std::sqrt(power / std::max(Power(samples), 1e-30));
   for (float& s : samples) s = static_cast<float>(s * scale);
   return samples;
 }
 
+std::vector<float> MinimodemSignal(const std::string& text, const std::string& path, double power) {
+  RunProcess({"minimodem", "--tx", "rtty", "-M", "2125", "-S", "2295", "-R", "8000", "-f", path},
+             text);
+  return Scaled(Read(path), power);
+}
+
 double Cer(const std::string& want, const std::string& got) {
-  return static_cast<double>(EditDistance(want, got)) / static_cast<double>(want.size());
+  return static_cast<double>(EditDistance(want, WithoutLineEnds(got))) /
+         static_cast<double>(want.size());
 }
 
 std::size_t Printable(const std::string& text) {
@@ -135,92 +203,92 @@ std::size_t Printable(const std::string& text) {
 
 struct Totals {
   double OursCpu = 0.0;
-  double TheirsCpu = 0.0;
   double Audio = 0.0;
   std::vector<std::string> Worse;
   std::size_t NoiseCharacters = 0;
-  double CerAt7 = -1.0;
-  double CerAt9 = -1.0;
 };
 
-void Row(const Condition& condition, double snr, const std::vector<float>& ours,
-         const std::vector<float>& theirs, double power, const std::string& text,
-         const std::filesystem::path& folder, Totals& totals) {
-  const std::vector<float>* signals[] = {&ours, &theirs};
+struct Signals {
+  std::vector<float> Ours;
+  std::vector<float> Theirs;
+  std::vector<float> Interference;  // for the second-signal condition
+  double Power = 0.0;
+};
+
+void Row(const Condition& condition, std::size_t index, double snr,
+         const std::vector<std::vector<float>>& paths, const Signals& signals,
+         const std::string& want, const std::filesystem::path& folder, Totals& totals) {
   double cer[2][2] = {};  // [signal][decoder]
-  const auto pad = static_cast<std::size_t>(kPadSeconds * kRate);
-  for (int s = 0; s < 2; ++s) {
-    std::vector<float> x = Pad(*signals[s], pad, pad);
-    if (condition.Fading) {
-      // The upper tone fades to nothing and back every 8 s.
-      testing::FadeUpperTone(x, kRate, 2210.0, [](double t) {
-        return 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * t / 8.0);
-      });
-    }
-    const auto seed = static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) +
-                                                 10000 * static_cast<int>(condition.Offset));
-    AddNoise(x, power, snr, kRate, seed);
+  for (std::size_t s = 0; s < 2; ++s) {
+    std::vector<float> x = paths[s];
+    const auto seed =
+        static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) + 10000 * index);
+    AddNoise(x, signals.Power, snr, kRate, seed);
+    if (condition.Also) condition.Also(x, signals.Power, seed + 7);
     const std::string path = (folder / "noisy.wav").string();
     Write(path, x);
-    const Decoded mine = DecodeOurs(path);
+    const Decoded mine = DecodeOurs(path, folder);
     const Decoded other = DecodeMinimodem(path);
-    cer[s][0] = Cer(text, mine.Text);
-    cer[s][1] = Cer(text, other.Text);
+    cer[s][0] = Cer(want, mine.Text);
+    cer[s][1] = Cer(want, other.Text);
     totals.OursCpu += mine.CpuSeconds;
-    totals.TheirsCpu += other.CpuSeconds;
     totals.Audio += static_cast<double>(x.size()) / kRate;
-  }
-  std::vector<float> noise(static_cast<std::size_t>(kNoiseSeconds * kRate), 0.0F);
-  AddNoise(noise, power, snr, kRate, 77 + static_cast<std::uint64_t>(snr + 100.0));
-  const std::string path = (folder / "noise.wav").string();
-  Write(path, noise);
-  const std::size_t noiseOurs = Printable(DecodeOurs(path).Text);
-  const std::size_t noiseTheirs = Printable(DecodeMinimodem(path).Text);
-  totals.NoiseCharacters += noiseOurs;
-  for (int s = 0; s < 2; ++s) {
-    if (cer[s][0] > cer[s][1]) {
+    if (cer[s][0] > cer[s][1] + 1e-9) {
       totals.Worse.push_back(std::to_string(static_cast<int>(snr)) + " dB" +
                              (s == 0 ? " (our signal)" : " (minimodem's signal)"));
     }
   }
-  if (snr == -7.0) totals.CerAt7 = std::max(cer[0][0], cer[1][0]);
-  if (snr == -9.0) totals.CerAt9 = std::max(cer[0][0], cer[1][0]);
-  std::printf("| %+4.0f | %6.2f%% | %6.2f%% | %6.2f%% | %6.2f%% | %6.2f%% | %3zu / %3zu |\n", snr,
-              100.0 * cer[0][0], 100.0 * cer[0][1], 100.0 * cer[1][0], 100.0 * cer[1][1],
-              100.0 * BoundCer(snr, kBaud, 6), noiseOurs, noiseTheirs);
+  std::string noiseColumn;
+  if (condition.NoiseAlone) {
+    std::vector<float> noise(static_cast<std::size_t>(kNoiseSeconds * kRate), 0.0F);
+    AddNoise(noise, signals.Power, snr, kRate, 77 + static_cast<std::uint64_t>(snr + 100.0));
+    const std::string path = (folder / "noise.wav").string();
+    Write(path, noise);
+    const std::size_t ours = Printable(DecodeOurs(path, folder).Text);
+    const std::size_t theirs = Printable(DecodeMinimodem(path).Text);
+    totals.NoiseCharacters += ours;
+    char cell[48];
+    std::snprintf(cell, sizeof cell, " %3zu / %3zu |", ours, theirs);
+    noiseColumn = cell;
+  }
+  std::printf("| %+4.0f | %6.2f%% | %6.2f%% | %6.2f%% | %6.2f%% |", snr, 100.0 * cer[1][0],
+              100.0 * cer[1][1], 100.0 * cer[0][0], 100.0 * cer[0][1]);
+  if (condition.NoiseAlone)
+    std::printf(" %6.2f%% |%s", 100.0 * BoundCer(snr, 45.45, 6), noiseColumn.c_str());
+  std::printf("\n");
   std::fflush(stdout);
 }
 
-void Table(const Condition& condition, double from, double to, const std::string& text,
-           const std::filesystem::path& folder) {
-  const std::vector<float> ours =
-      Modulate(testing::MinimodemEncode(text), kRate,
-               TonesFor(2125.0 + condition.Offset, 170.0, false), kLevel, 0.3);
-  const double power = Power(ours);
-  const std::vector<float> theirs =
-      MinimodemSignal(text, condition.Offset, (folder / "theirs.wav").string(), power);
-  std::printf("\n### %s\n\n", condition.Name);
-  std::printf("%zu characters of text, %.0f s of our signal, %.0f s of minimodem's.\n\n",
-              text.size(), static_cast<double>(ours.size()) / kRate,
-              static_cast<double>(theirs.size()) / kRate);
-  std::printf(
-      "| SNR dB | ours on our signal | minimodem on our signal | ours on minimodem's | "
-      "minimodem on minimodem's | bound | noise alone: characters (ours / minimodem) |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
-  Totals totals;
-  for (double snr = from; snr <= to; snr += 1.0) {
-    Row(condition, snr, ours, theirs, power, text, folder, totals);
+void Table(const Condition& condition, std::size_t index, double from, double to, double step,
+           const Signals& signals, const std::string& want, const std::filesystem::path& folder) {
+  const auto pad = static_cast<std::size_t>(kPadSeconds * kRate);
+  std::vector<std::vector<float>> paths;
+  for (const std::vector<float>* clean : {&signals.Ours, &signals.Theirs}) {
+    std::vector<float> x = condition.Path(Pad(*clean, pad, pad), signals.Power);
+    if (condition.SecondSignal) {
+      for (std::size_t i = 0; i < x.size() && i < signals.Interference.size(); ++i) {
+        x[i] += signals.Interference[i];
+      }
+    }
+    paths.push_back(std::move(x));
   }
-  std::printf("\nCPU per second of audio: ours %.5f s (%.3f%% of a core), minimodem %.5f s.\n",
-              totals.OursCpu / totals.Audio, 100.0 * totals.OursCpu / totals.Audio,
-              totals.TheirsCpu / totals.Audio);
-  if (totals.CerAt7 >= 0.0)
-    std::printf("Ours at -7 dB: %.2f%% (goal 1%%).\n", 100.0 * totals.CerAt7);
-  if (totals.CerAt9 >= 0.0)
-    std::printf("Ours at -9 dB: %.2f%% (goal 10%%).\n", 100.0 * totals.CerAt9);
-  std::printf("Worse than minimodem at: %s.\n", totals.Worse.empty() ? "no SNR" : "");
+  std::printf("\n#### %s\n\n", condition.Name.c_str());
+  std::printf(
+      "| SNR dB | ours on minimodem's | minimodem on minimodem's | ours on ours | minimodem on "
+      "ours |%s\n",
+      condition.NoiseAlone ? " bound | noise alone: characters (ours / minimodem) |" : "");
+  std::printf("|---|---|---|---|---|%s\n", condition.NoiseAlone ? "---|---|" : "");
+  Totals totals;
+  for (double snr = from; snr <= to + 1e-9; snr += step) {
+    Row(condition, index, snr, paths, signals, want, folder, totals);
+  }
+  std::printf("\nOurs: %.5f s of CPU per second of audio (%.3f%% of a core), the whole chain.\n",
+              totals.OursCpu / totals.Audio, 100.0 * totals.OursCpu / totals.Audio);
+  std::printf("Worse than minimodem at: %s\n", totals.Worse.empty() ? "no SNR." : "");
   for (const std::string& where : totals.Worse) std::printf("  %s\n", where.c_str());
-  std::printf("Characters ours decoded from noise alone: %zu.\n", totals.NoiseCharacters);
+  if (condition.NoiseAlone) {
+    std::printf("Characters ours decoded from noise alone: %zu.\n", totals.NoiseCharacters);
+  }
 }
 
 }  // namespace
@@ -230,11 +298,13 @@ int main(int argc, char** argv) {
   using namespace stentor::bench;
   double from = -15.0;
   double to = 10.0;
+  double step = 1.0;
   int only = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--from") from = std::atof(argv[i + 1]);
     if (option == "--to") to = std::atof(argv[i + 1]);
+    if (option == "--step") step = std::atof(argv[i + 1]);
     if (option == "--condition") only = std::atoi(argv[i + 1]);
   }
   if (!HaveProgram("minimodem")) {
@@ -245,15 +315,26 @@ int main(int argc, char** argv) {
   if (mkdtemp(folderName.data()) == nullptr) return 1;
   const std::filesystem::path folder(folderName);
   const std::string text = ContactText(kTextLength);
-  std::printf("Modem decoding: ours against minimodem, 45.45 baud 5N1.5, 2125/2295 Hz, 8000 Hz.\n");
-  std::printf(
-      "Character error rate = edit distance / text length. Bound: ideal non-coherent FSK,\n"
-      "BER = 0.5 exp(-Eb/2N0), Eb/N0 = SNR + 18.2 dB, a character wrong when any of its\n"
-      "start and 5 data bits is.\n");
-  int index = 0;
-  for (const Condition& condition : kConditions) {
-    if (only < 0 || only == index) Table(condition, from, to, text, folder);
-    ++index;
+  Signals signals;
+  signals.Ours = Modulate(ProgramEncode(text), kRate, stentor::TonesFor(2125.0, 170.0, false),
+                          kLevel, 0.3, kUartBaud);
+  signals.Power = Power(signals.Ours);
+  signals.Theirs = MinimodemSignal(text, (folder / "theirs.wav").string(), signals.Power);
+  // The second signal: another contact from our modulator, 250 Hz up, a quarter of the power.
+  const std::string other = ContactText(2 * kTextLength).substr(kTextLength / 2);
+  signals.Interference =
+      Scaled(Modulate(ProgramEncode(other), kRate, stentor::TonesFor(2375.0, 170.0, false), kLevel,
+                      0.0, 45.45),
+             signals.Power / 4.0);
+  const std::string want = WithoutLineEnds(text);
+  std::printf("%zu characters, %.0f s of our signal, %.0f s of minimodem's.\n", text.size(),
+              static_cast<double>(signals.Ours.size()) / kRate,
+              static_cast<double>(signals.Theirs.size()) / kRate);
+  const std::vector<Condition> conditions = Conditions();
+  for (std::size_t index = 0; index < conditions.size(); ++index) {
+    if (only < 0 || only == static_cast<int>(index)) {
+      Table(conditions[index], index, from, to, step, signals, want, folder);
+    }
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -9,9 +9,9 @@
 
 namespace stentor::bench {
 
-// 5-bit codes as our modulator sends them, after `leadSeconds` of mark.
+// 5-bit codes as our modulator sends them at the rate, after `leadSeconds` of mark.
 std::vector<float> Modulate(const std::vector<std::uint8_t>& codes, double sampleRate,
-                            AfskTones tones, double level, double leadSeconds);
+                            AfskTones tones, double level, double leadSeconds, double baud);
 // Mean power of the samples.
 double Power(std::span<const float> samples);
 // Silence before and after.
