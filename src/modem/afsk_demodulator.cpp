@@ -82,6 +82,9 @@ void AfskDemodulator::Take(std::complex<float> sample) {
       tuningStep_ =
           std::polar(1.0, -2.0 * std::numbers::pi * watch_.Offset() / converter_.OutputRate());
       Replay(sync_.Position());
+      // The levels were learned on the wrong tones (a carrier, another station).
+      const double noise = BitNoise();
+      levels_.Reset(noise, MeanBitEnergy(sync_.Position(), history_.Newest()) - noise);
     }
     tuningStep_ =
         std::polar(1.0, -2.0 * std::numbers::pi * watch_.Offset() / converter_.OutputRate());
