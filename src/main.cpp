@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/make_modem_line.h"
 #include "config/com_wiring_reader.h"
 #include "config/configuration_file.h"
 #include "config/modem_settings_reader.h"
 #include "decode/decode_recording.h"
+#include "modem_loader.h"
 #include "platform/clock.h"
 #include "platform/com_ports.h"
 #include "platform/pc.h"
@@ -66,7 +66,7 @@ int RunProgram() {
   const Wiring wiring = ReadWiring(configuration);
   const auto ports = stentor::ComPorts::Wire(pc, wiring.Ports, [&wiring](std::string_view line) {
     std::string error;
-    return stentor::MakeModemLine(line, wiring.Modem, &error);
+    return stentor::LoadModemLine(line, wiring.Modem, &error);
   });
   std::unique_ptr<stentor::Terminal> terminal;
   try {
@@ -111,7 +111,7 @@ int Decode(int argc, char** argv) {
     std::fputs(kUsage.data(), stderr);
     return 2;
   }
-  const bool decoded = stentor::DecodeRecording(
+  const bool decoded = stentor::ModuleDecodeRecording(
       *options, std::filesystem::current_path(),
       [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }, &problem);
   std::fflush(stdout);

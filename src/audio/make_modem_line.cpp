@@ -1,8 +1,5 @@
 #include "audio/make_modem_line.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "audio/modem_line.h"
 #include "audio/sound_device_endpoint.h"
 #include "audio/wav_endpoint.h"
@@ -13,21 +10,8 @@ namespace {
 constexpr std::string_view kAudio = "audio";
 constexpr std::string_view kWav = "wav:";
 
-bool StartsWithAnyCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-bool IsAudio(std::string_view wiring) {
-  return StartsWithAnyCase(wiring, kAudio) &&
-         (wiring.size() == kAudio.size() || wiring[kAudio.size()] == ':');
-}
-
 std::unique_ptr<AudioEndpoint> MakeEndpoint(std::string_view wiring, std::string* problem) {
-  if (IsAudio(wiring)) {
+  if (IsSoundDeviceWiring(wiring)) {
     const std::string_view name =
         wiring.size() > kAudio.size() ? wiring.substr(kAudio.size() + 1) : std::string_view{};
     return std::make_unique<SoundDeviceEndpoint>(std::string(name));
@@ -43,10 +27,6 @@ std::unique_ptr<AudioEndpoint> MakeEndpoint(std::string_view wiring, std::string
 }
 
 }  // namespace
-
-bool IsModemWiring(std::string_view wiring) {
-  return IsAudio(wiring) || StartsWithAnyCase(wiring, kWav);
-}
 
 std::unique_ptr<Line> MakeModemLine(std::string_view wiring, const ModemSettings& settings,
                                     std::string* error) {
