@@ -152,8 +152,8 @@ TEST_F(ProgramScreenTest, HelpRowFollowsHeldCtrlAndAltOnAKittyTerminal) {
   EXPECT_EQ(s.KittyStackDepth(true), 0u);
 }
 
-TEST_F(ProgramScreenTest, SigtermAndSighupRestoreTheTerminal) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+TEST_F(ProgramScreenTest, EndSignalsRestoreTheTerminal) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
     PtySession& s = Start();
     ASSERT_TRUE(Up(s)) << s.Dump();
     ::kill(s.Pid(), signal);

@@ -12,7 +12,10 @@
 namespace stentor::terminal_signals {
 namespace {
 
-constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGHUP, SIGINT};
+// SIGTERM, SIGHUP and SIGINT, and the other signals whose default would kill the process with
+// the terminal left in the program's modes.
+constexpr std::array<int, 8> kEndSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                            SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kRestoreBytes = 1000;
 constexpr std::size_t kHandled = kEndSignals.size() + kCrashSignals.size() + 2;

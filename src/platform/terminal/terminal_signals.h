@@ -7,12 +7,13 @@
 namespace stentor {
 
 // The terminal's signal handlers, process-wide (one terminal owns them at a time):
-// - SIGTERM, SIGHUP and SIGINT are noted, for the terminal to end the program so that its
-//   exit chain runs; they interrupt a blocking call (no SA_RESTART). With endWithin set, the
-//   first of them also starts a watchdog: a program still running endWithin seconds later
-//   (stuck in a call that does not come back) has its terminal put back and ends at once
-//   with 128 + the signal; SIGALRM, which the watchdog uses, is an end signal like them when
-//   it comes before any;
+// - SIGTERM, SIGHUP and SIGINT (and SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU and SIGVTALRM, whose
+//   default would kill the process with the terminal left raw) are noted, for the terminal to
+//   end the program so that its exit chain runs; they interrupt a blocking call (no
+//   SA_RESTART). With endWithin set, the first of them also starts a watchdog: a program still
+//   running endWithin seconds later (stuck in a call that does not come back) has its terminal put
+//   back and ends at once with 128 + the signal; SIGALRM, which the watchdog uses, is an end signal
+//   like them when it comes before any;
 // - SIGWINCH is noted, for the terminal to take the new size;
 // - a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes the restore bytes last set,
 //   puts the saved terminal modes back, and goes on with the signal's earlier handling (the
