@@ -107,10 +107,17 @@ TEST(PcClockTest, SetUtcTurnsTheDosClockToUtc) {
 }
 
 TEST(SystemClockTest, UtcIsTheSystemsUtc) {
+  // time() reads the kernel's coarse clock, which can still be in the second before the one
+  // the clock reads: compare with the same fine clock the program reads.
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
   SystemClock clock;
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = now();
   const CivilTime utc = clock.Utc();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = now();
   std::tm expected[2]{};
   ::gmtime_r(&before, &expected[0]);
   ::gmtime_r(&after, &expected[1]);
