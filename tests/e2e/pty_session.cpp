@@ -90,7 +90,8 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 }
 
 PtySession::PtySession(PtyOptions options)
-    : screen_(options.cols, options.rows, options.kittyKeyboard) {
+    : screen_(options.cols, options.rows, options.kittyKeyboard),
+      answerQueries_(options.answerQueries) {
   std::vector<std::string> argStrings = {options.binary};
   argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> envStrings = BuildEnvironment(options);
@@ -240,7 +241,7 @@ void PtySession::ReadOutput() {
 void PtySession::FlushReplies() {
   for (std::string replies = screen_.TakeReplies(); !replies.empty();
        replies = screen_.TakeReplies()) {
-    WriteInput(replies);
+    if (answerQueries_) WriteInput(replies);
   }
 }
 

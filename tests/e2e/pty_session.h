@@ -32,7 +32,7 @@
 // `CSI ? u` with the current flags (before the answer to a following `CSI c`) and keeps the
 // flag stacks that `CSI > f u`, `CSI < n u` and `CSI = f ; m u` change, one stack for the
 // normal and one for the alternate screen, as kitty does. Without it `CSI ? u` goes unanswered,
-// as on xterm.
+// as on xterm. With PtyOptions::answerQueries off no answer is sent: the test plays them.
 //
 // Modes: AltScreen() is libvterm's alternate-screen state (`CSI ?1049h/l`, `?1047`, `?47`).
 // PrivateMode(n) is the last `CSI ? n h` (true) or `CSI ? n l` (false) the program wrote for
@@ -105,6 +105,8 @@ struct PtyOptions {
   // LANG=C.UTF-8, then these entries on top (a value sets a variable, nothing removes it).
   std::map<std::string, std::optional<std::string>> env;
   bool kittyKeyboard = false;  // answer and keep the kitty keyboard protocol, see above
+  // Send the terminal's answers to the program's queries; off, a test plays them with Send.
+  bool answerQueries = true;
 };
 
 class PtySession {
@@ -177,6 +179,7 @@ class PtySession {
   bool Finished() const { return status_.has_value() && outputClosed_; }
 
   TerminalScreen screen_;
+  bool answerQueries_ = true;
   int master_ = -1;
   int pidFd_ = -1;
   pid_t pid_ = -1;

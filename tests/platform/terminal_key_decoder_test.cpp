@@ -62,12 +62,23 @@ class DecoderTest : public ::testing::Test {
 };
 
 // One key in the encodings of each terminal: xterm, VTE (gnome-terminal), kitty with its
-// keyboard protocol pushed (flags 1+2+4+8+16), foot, alacritty, tmux, GNU screen and the Linux
-// console. An empty encoding: that terminal does not send the key to programs (the Linux
-// console switches consoles with Alt-F1).
-enum Terminal { kXterm, kVte, kKitty, kFoot, kAlacritty, kTmux, kScreen, kLinux, kTerminals };
+// keyboard protocol pushed (flags 1+2+4+8+16), foot, alacritty, tmux, GNU screen, the Linux
+// console and urxvt. An empty encoding: that terminal does not send the key to programs (the
+// Linux console switches consoles with Alt-F1).
+enum Terminal {
+  kXterm,
+  kVte,
+  kKitty,
+  kFoot,
+  kAlacritty,
+  kTmux,
+  kScreen,
+  kLinux,
+  kUrxvt,
+  kTerminals
+};
 constexpr std::array<const char*, kTerminals> kTerminalNames = {
-    "xterm", "vte", "kitty", "foot", "alacritty", "tmux", "screen", "linux"};
+    "xterm", "vte", "kitty", "foot", "alacritty", "tmux", "screen", "linux", "urxvt"};
 
 struct KeyRow {
   const char* key;
@@ -77,89 +88,89 @@ struct KeyRow {
 
 // clang-format off
 const KeyRow kKeyRows[] = {
-    {"a", BiosKey{0x61, 0x1E}, {"a", "a", "^[[97;;97u", "a", "a", "a", "a", "a"}},
-    {"A", BiosKey{0x41, 0x1E}, {"A", "A", "^[[97;2;65u", "A", "A", "A", "A", "A"}},
-    {"?", BiosKey{0x3F, 0x35}, {"?", "?", "^[[47:63;2;63u", "?", "?", "?", "?", "?"}},
-    {"space", BiosKey{0x20, 0x39}, {" ", " ", "^[[32;;32u", " ", " ", " ", " ", " "}},
+    {"a", BiosKey{0x61, 0x1E}, {"a", "a", "^[[97;;97u", "a", "a", "a", "a", "a", "a"}},
+    {"A", BiosKey{0x41, 0x1E}, {"A", "A", "^[[97;2;65u", "A", "A", "A", "A", "A", "A"}},
+    {"?", BiosKey{0x3F, 0x35}, {"?", "?", "^[[47:63;2;63u", "?", "?", "?", "?", "?", "?"}},
+    {"space", BiosKey{0x20, 0x39}, {" ", " ", "^[[32;;32u", " ", " ", " ", " ", " ", " "}},
     {"Cyrillic small short i", BiosKey{0xA9, 0x10},
-     {"й", "й", "^[[1081::113;;1081u", "й", "й", "й", "й", "й"}},
+     {"й", "й", "^[[1081::113;;1081u", "й", "й", "й", "й", "й", "й"}},
     {"Cyrillic capital zhe", BiosKey{0x86, 0x27},
-     {"Ж", "Ж", "^[[1078:1046:59;2;1046u", "Ж", "Ж", "Ж", "Ж", "Ж"}},
-    {"Cyrillic small yo", BiosKey{0xF1, 0x29}, {"ё", "ё", "^[[1105::96;;1105u", "ё", "ё", "ё", "ё", "ё"}},
+     {"Ж", "Ж", "^[[1078:1046:59;2;1046u", "Ж", "Ж", "Ж", "Ж", "Ж", "Ж"}},
+    {"Cyrillic small yo", BiosKey{0xF1, 0x29}, {"ё", "ё", "^[[1105::96;;1105u", "ё", "ё", "ё", "ё", "ё", "ё"}},
     {"euro sign (not in CP866)", kUnmappableKey,
-     {"€", "€", "^[[101;;8364u", "€", "€", "€", "€", "€"}},
-    {"box frame (typed)", BiosKey{0xCD, 0x00}, {"═", "═", "^[[0;;9552u", "═", "═", "═", "═", "═"}},
-    {"Enter", BiosKey{0x0D, 0x1C}, {"\r", "\r", "^[[13u", "\r", "\r", "\r", "\r", "\r"}},
+     {"€", "€", "^[[101;;8364u", "€", "€", "€", "€", "€", "€"}},
+    {"box frame (typed)", BiosKey{0xCD, 0x00}, {"═", "═", "^[[0;;9552u", "═", "═", "═", "═", "═", "═"}},
+    {"Enter", BiosKey{0x0D, 0x1C}, {"\r", "\r", "^[[13u", "\r", "\r", "\r", "\r", "\r", "\r"}},
     {"Backspace", BiosKey{0x08, 0x0E},
-     {"\x7f", "\x7f", "^[[127u", "\x7f", "\x7f", "\x7f", "\x7f", "\x7f"}},
+     {"\x7f", "\x7f", "^[[127u", "\x7f", "\x7f", "\x7f", "\x7f", "\x7f", "\x7f"}},
     {"Backspace as ^H", BiosKey{0x08, 0x0E},
-     {"\x08", "\x08", "\x08", "\x08", "\x08", "\x08", "\x08", "\x08"}},
-    {"Tab", BiosKey{0x09, 0x0F}, {"\t", "\t", "^[[9u", "\t", "\t", "\t", "\t", "\t"}},
-    {"Esc", BiosKey{0x1B, 0x01}, {"^[", "^[", "^[[27u", "^[", "^[", "^[", "^[", "^["}},
-    {"F1", BiosKey{0, 0x3B}, {"^[OP", "^[OP", "^[[P", "^[OP", "^[OP", "^[OP", "^[[11~", "^[[[A"}},
-    {"F2", BiosKey{0, 0x3C}, {"^[OQ", "^[OQ", "^[[Q", "^[OQ", "^[OQ", "^[OQ", "^[[12~", "^[[[B"}},
-    {"F3", BiosKey{0, 0x3D}, {"^[OR", "^[OR", "^[[13~", "^[OR", "^[OR", "^[OR", "^[[13~", "^[[[C"}},
-    {"F4", BiosKey{0, 0x3E}, {"^[OS", "^[OS", "^[[S", "^[OS", "^[OS", "^[OS", "^[[14~", "^[[[D"}},
+     {"\x08", "\x08", "\x08", "\x08", "\x08", "\x08", "\x08", "\x08", "\x08"}},
+    {"Tab", BiosKey{0x09, 0x0F}, {"\t", "\t", "^[[9u", "\t", "\t", "\t", "\t", "\t", "\t"}},
+    {"Esc", BiosKey{0x1B, 0x01}, {"^[", "^[", "^[[27u", "^[", "^[", "^[", "^[", "^[", "^["}},
+    {"F1", BiosKey{0, 0x3B}, {"^[OP", "^[OP", "^[[P", "^[OP", "^[OP", "^[OP", "^[[11~", "^[[[A", "^[[11~"}},
+    {"F2", BiosKey{0, 0x3C}, {"^[OQ", "^[OQ", "^[[Q", "^[OQ", "^[OQ", "^[OQ", "^[[12~", "^[[[B", "^[[12~"}},
+    {"F3", BiosKey{0, 0x3D}, {"^[OR", "^[OR", "^[[13~", "^[OR", "^[OR", "^[OR", "^[[13~", "^[[[C", "^[[13~"}},
+    {"F4", BiosKey{0, 0x3E}, {"^[OS", "^[OS", "^[[S", "^[OS", "^[OS", "^[OS", "^[[14~", "^[[[D", "^[[14~"}},
     {"F5", BiosKey{0, 0x3F},
-     {"^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[[E"}},
+     {"^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[15~", "^[[[E", "^[[15~"}},
     {"F6", BiosKey{0, 0x40},
-     {"^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~"}},
+     {"^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~", "^[[17~"}},
     {"F7", BiosKey{0, 0x41},
-     {"^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~"}},
+     {"^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~", "^[[18~"}},
     {"F8", BiosKey{0, 0x42},
-     {"^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~"}},
+     {"^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~", "^[[19~"}},
     {"F9", BiosKey{0, 0x43},
-     {"^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~"}},
+     {"^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~", "^[[20~"}},
     {"F10", BiosKey{0, 0x44},
-     {"^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~"}},
+     {"^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~", "^[[21~"}},
     {"Shift-F1", BiosKey{0, 0x54},
-     {"^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[23~"}},
+     {"^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[1;2P", "^[[23~", "^[[23~"}},
     {"Shift-F3", BiosKey{0, 0x56},
-     {"^[[1;2R", "^[[1;2R", "^[[13;2~", "^[[1;2R", "^[[1;2R", "^[[1;2R", "^[[1;2R", "^[[25~"}},
+     {"^[[1;2R", "^[[1;2R", "^[[13;2~", "^[[1;2R", "^[[1;2R", "^[[1;2R", "^[[1;2R", "^[[25~", "^[[25~"}},
     {"Shift-F5", BiosKey{0, 0x58},
-     {"^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[28~"}},
+     {"^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[15;2~", "^[[28~", "^[[28~"}},
     {"Shift-F10", BiosKey{0, 0x5D},
-     {"^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[34~"}},
+     {"^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[21;2~", "^[[34~", "^[[34~"}},
     {"Ctrl-F1", BiosKey{0, 0x5E},
-     {"^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", ""}},
+     {"^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", "^[[1;5P", "", "^[[11^"}},
     {"Ctrl-F6", BiosKey{0, 0x63},
-     {"^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", ""}},
+     {"^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", "^[[17;5~", "", "^[[17^"}},
     {"Ctrl-F10", BiosKey{0, 0x67},
-     {"^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", ""}},
+     {"^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", "^[[21;5~", "", "^[[21^"}},
     {"Alt-F1", BiosKey{0, 0x68},
-     {"^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", ""}},
+     {"^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", "^[[1;3P", "", "^[^[[11~"}},
     {"Alt-F4", BiosKey{0, 0x6B},
-     {"^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", ""}},
+     {"^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", "^[[1;3S", "", "^[^[[14~"}},
     {"Alt-F5", BiosKey{0, 0x6C},
-     {"^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", ""}},
+     {"^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", "^[[15;3~", "", "^[^[[15~"}},
     {"Alt-F10", BiosKey{0, 0x71},
-     {"^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", ""}},
-    {"Alt-X", BiosKey{0, 0x2D}, {"^[x", "^[x", "^[[120;3u", "^[x", "^[x", "^[x", "^[x", "^[x"}},
+     {"^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", "^[[21;3~", "", "^[^[[21~"}},
+    {"Alt-X", BiosKey{0, 0x2D}, {"^[x", "^[x", "^[[120;3u", "^[x", "^[x", "^[x", "^[x", "^[x", "^[x"}},
     {"Alt-X, Russian layout", BiosKey{0, 0x2D},
-     {"^[ч", "^[ч", "^[[1095::120;3u", "^[ч", "^[ч", "^[ч", "^[ч", "^[ч"}},
+     {"^[ч", "^[ч", "^[[1095::120;3u", "^[ч", "^[ч", "^[ч", "^[ч", "^[ч", "^[ч"}},
     {"Insert", BiosKey{0, 0x52},
-     {"^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~"}},
+     {"^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~", "^[[2~"}},
     {"Delete", BiosKey{0, 0x53},
-     {"^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~"}},
-    {"Home", BiosKey{0, 0x47}, {"^[[H", "^[[H", "^[[H", "^[[H", "^[[H", "^[[1~", "^[[1~", "^[[1~"}},
-    {"End", BiosKey{0, 0x4F}, {"^[[F", "^[[F", "^[[F", "^[[F", "^[[F", "^[[4~", "^[[4~", "^[[4~"}},
+     {"^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~", "^[[3~"}},
+    {"Home", BiosKey{0, 0x47}, {"^[[H", "^[[H", "^[[H", "^[[H", "^[[H", "^[[1~", "^[[1~", "^[[1~", "^[[7~"}},
+    {"End", BiosKey{0, 0x4F}, {"^[[F", "^[[F", "^[[F", "^[[F", "^[[F", "^[[4~", "^[[4~", "^[[4~", "^[[8~"}},
     {"Home (cursor-key mode)", BiosKey{0, 0x47},
-     {"^[OH", "^[OH", "^[[H", "^[OH", "^[OH", "^[[1~", "^[[1~", "^[[1~"}},
-    {"Up", BiosKey{0, 0x48}, {"^[[A", "^[[A", "^[[A", "^[[A", "^[[A", "^[[A", "^[[A", "^[[A"}},
+     {"^[OH", "^[OH", "^[[H", "^[OH", "^[OH", "^[[1~", "^[[1~", "^[[1~", "^[[7~"}},
+    {"Up", BiosKey{0, 0x48}, {"^[[A", "^[[A", "^[[A", "^[[A", "^[[A", "^[[A", "^[[A", "^[[A", "^[[A"}},
     {"Up (cursor-key mode)", BiosKey{0, 0x48},
-     {"^[OA", "^[OA", "^[[A", "^[OA", "^[OA", "^[OA", "^[OA", "^[[A"}},
-    {"Down", BiosKey{0, 0x50}, {"^[[B", "^[[B", "^[[B", "^[[B", "^[[B", "^[[B", "^[[B", "^[[B"}},
-    {"Left", BiosKey{0, 0x4B}, {"^[[D", "^[[D", "^[[D", "^[[D", "^[[D", "^[[D", "^[[D", "^[[D"}},
-    {"Right", BiosKey{0, 0x4D}, {"^[[C", "^[[C", "^[[C", "^[[C", "^[[C", "^[[C", "^[[C", "^[[C"}},
+     {"^[OA", "^[OA", "^[[A", "^[OA", "^[OA", "^[OA", "^[OA", "^[[A", "^[OA"}},
+    {"Down", BiosKey{0, 0x50}, {"^[[B", "^[[B", "^[[B", "^[[B", "^[[B", "^[[B", "^[[B", "^[[B", "^[[B"}},
+    {"Left", BiosKey{0, 0x4B}, {"^[[D", "^[[D", "^[[D", "^[[D", "^[[D", "^[[D", "^[[D", "^[[D", "^[[D"}},
+    {"Right", BiosKey{0, 0x4D}, {"^[[C", "^[[C", "^[[C", "^[[C", "^[[C", "^[[C", "^[[C", "^[[C", "^[[C"}},
     {"Ctrl-Left", BiosKey{0, 0x73},
-     {"^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", ""}},
+     {"^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", "^[[1;5D", "", "^[Od"}},
     {"Ctrl-Right", BiosKey{0, 0x74},
-     {"^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", ""}},
+     {"^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", "^[[1;5C", "", "^[Oc"}},
     {"PgUp", BiosKey{0, 0x49},
-     {"^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~"}},
+     {"^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~", "^[[5~"}},
     {"PgDn", BiosKey{0, 0x51},
-     {"^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~"}},
-    {"Ctrl-C", std::nullopt, {"\x03", "\x03", "^[[99;5u", "\x03", "\x03", "\x03", "\x03", "\x03"}},
+     {"^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~", "^[[6~"}},
+    {"Ctrl-C", std::nullopt, {"\x03", "\x03", "^[[99;5u", "\x03", "\x03", "\x03", "\x03", "\x03", "\x03"}},
 };
 // clang-format on
 
@@ -168,7 +179,10 @@ TEST_F(DecoderTest, EveryKeyInEveryTerminalsEncoding) {
     for (int t = 0; t < kTerminals; ++t) {
       const std::string_view encoding = row.encodings[static_cast<std::size_t>(t)];
       if (encoding.empty()) continue;
-      KeyDecoder decoder(cp866_, t == kLinux ? KeyProfile::LinuxConsole : KeyProfile::Standard);
+      const KeyProfile profile = t == kLinux   ? KeyProfile::LinuxConsole
+                                 : t == kUrxvt ? KeyProfile::Rxvt
+                                               : KeyProfile::Standard;
+      KeyDecoder decoder(cp866_, profile);
       const std::vector<InputEvent> events = DecodeAll(encoding, decoder);
       SCOPED_TRACE(std::string(row.key) + " in " + kTerminalNames[static_cast<std::size_t>(t)]);
       ASSERT_EQ(events.size(), 1u);
@@ -218,6 +232,38 @@ TEST_F(DecoderTest, ShiftTabAndModifiedEditingKeys) {
   EXPECT_EQ(KeysOf("^[O5P"), std::vector<BiosKey>({{0, 0x5E}})) << "old xterm's SS3 modifier";
 }
 
+TEST_F(DecoderTest, RxvtModifierSuffixesAndLowerCaseArrows) {
+  struct Case {
+    const char* bytes;
+    std::vector<BiosKey> keys;
+  };
+  const Case cases[] = {
+      {"^[[15^", {{0, 0x62}}},    // Ctrl-F5: 300 baud
+      {"^[^[[15^", {{0, 0x6C}}},  // Alt before it: Alt-F5 (Ctrl dropped, as the PC has it)
+      {"^[[2^", {{0, 0x92}}},     // Ctrl-Insert
+      {"^[[3$", {{0, 0x53}}},     // Shift-Delete is Delete
+      {"^[[23$", {{0, 0x87}}},    // Shift-F11: no key of ours
+      {"^[[24@", {{0, 0x8A}}},    // Ctrl-Shift-F12 is Ctrl-F12
+      {"^[[5^", {{0, 0x84}}},     // Ctrl-PgUp
+      {"^[[a", {{0, 0x48}}},      // Shift-Up is Up
+      {"^[[d", {{0, 0x4B}}},      // Shift-Left is Left
+      {"^[Od", {{0, 0x73}}},      // Ctrl-Left: word left in the call editor
+      {"^[Oc", {{0, 0x74}}},      // Ctrl-Right
+      {"^[Oa", {{0, 0x8D}}},      // Ctrl-Up
+      {"^[[99$", {}},             // an unknown number types nothing
+      {"^[[$", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    KeyDecoder decoder(cp866_, KeyProfile::Rxvt);
+    std::vector<BiosKey> keys;
+    for (const InputEvent& e : DecodeAll(c.bytes, decoder)) {
+      if (e.type == Type::Key) keys.push_back(e.key);
+    }
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 TEST_F(DecoderTest, LoneEscWaitsForTheTimeoutThenIsTheEscKey) {
   KeyDecoder decoder(cp866_);
   const std::string esc = Seq("^[");
@@ -253,6 +299,65 @@ TEST_F(DecoderTest, ASequenceSplitAcrossReadsIsOneKey) {
   decoder.Decode(20'000, events);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].key, (BiosKey{0x86, 0x27}));
+}
+
+TEST_F(DecoderTest, ASequenceCutShortIsDroppedWholeAtTheTimeout) {
+  for (const char* start : {"^[[23", "^[[1;5", "^[O", "^[[?3", "^[[<0;12", "^[^[[1;3"}) {
+    SCOPED_TRACE(start);
+    KeyDecoder decoder(cp866_);
+    const std::string bytes = Seq(start);
+    std::vector<InputEvent> events;
+    decoder.Feed(Bytes(bytes), 0);
+    decoder.Decode(KeyDecoder::kEscTimeout, events);
+    const std::string next = "x";
+    decoder.Feed(Bytes(next), KeyDecoder::kEscTimeout);
+    decoder.Decode(KeyDecoder::kEscTimeout, events);
+    std::vector<BiosKey> keys;
+    for (const InputEvent& e : events) {
+      if (e.type == Type::Key) keys.push_back(e.key);
+    }
+    std::vector<BiosKey> expected;
+    if (std::string_view(start).starts_with("^[^[")) expected.push_back({0x1B, 0x01});
+    expected.push_back({'x', 0x2D});
+    EXPECT_EQ(keys, expected) << "none of the sequence's bytes is typed";
+  }
+}
+
+// The start-up probe's answer in parts, as a slow link delivers it: while an answer is
+// awaited a sequence begun waits kReplyTimeout for the rest, and nothing of it is typed.
+TEST_F(DecoderTest, AnAnswerSplitAcrossReadsWhileAwaitedIsOneAnswer) {
+  struct Case {
+    const char* first;
+    const char* second;
+    Micros gap;
+  };
+  const Case cases[] = {
+      {"^[[?3", "1u", 60'000},
+      {"^[", "[?0u^[[?62c", 200'000},
+      {"^[[?0u^[[?6", "2;22c", KeyDecoder::kReplyTimeout - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " | " + c.second);
+    KeyDecoder decoder(cp866_);
+    decoder.SetAwaitingReply(true);
+    const std::string first = Seq(c.first);
+    const std::string second = Seq(c.second);
+    std::vector<InputEvent> events;
+    decoder.Feed(Bytes(first), 1000);
+    decoder.Decode(1000, events);
+    EXPECT_EQ(decoder.Deadline(), 1000 + KeyDecoder::kReplyTimeout);
+    decoder.Decode(1000 + c.gap, events);
+    decoder.Feed(Bytes(second), 1000 + c.gap);
+    decoder.Decode(1000 + c.gap, events);
+    ASSERT_FALSE(events.empty());
+    for (const InputEvent& e : events) EXPECT_NE(e.type, Type::Key) << "an answer typed";
+  }
+  KeyDecoder decoder(cp866_);
+  const std::string esc = Seq("^[");
+  decoder.Feed(Bytes(esc), 0);
+  std::vector<InputEvent> none;
+  decoder.Decode(0, none);
+  EXPECT_EQ(decoder.Deadline(), KeyDecoder::kEscTimeout) << "no answer awaited: the short wait";
 }
 
 TEST_F(DecoderTest, TwoEscapesInARowAreTwoEscKeys) {
@@ -375,9 +480,9 @@ TEST_F(DecoderTest, UnknownSequencesAndFocusReportsTypeNothing) {
 TEST_F(DecoderTest, BrokenInputIsDroppedAndDecodingGoesOn) {
   EXPECT_EQ(KeysOf("\xff\xc3(b"), std::vector<BiosKey>({{'(', 0x0A}, {'b', 0x30}}));
   EXPECT_EQ(KeysOf("\xe2\x82"), std::vector<BiosKey>()) << "a character cut short";
-  EXPECT_EQ(
-      KeysOf("^[[1;5\x01"),
-      std::vector<BiosKey>({{'[', 0x1A}, {'1', 0x02}, {';', 0x27}, {'5', 0x06}, {0x01, 0x1E}}));
+  EXPECT_EQ(KeysOf("^[[1;5\x01"), std::vector<BiosKey>({{0x01, 0x1E}}))
+      << "a sequence broken by a control byte goes, the control byte stays";
+  EXPECT_EQ(KeysOf("^[O1 x"), std::vector<BiosKey>({{' ', 0x39}, {'x', 0x2D}}));
   std::mt19937 random(866);
   KeyDecoder decoder(cp866_);
   std::vector<InputEvent> events;

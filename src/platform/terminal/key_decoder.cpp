@@ -1,5 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
+
 #include "platform/terminal/bios_keys.h"
 
 namespace stentor {
@@ -63,7 +65,8 @@ void KeyDecoder::Feed(std::span<const std::uint8_t> bytes, Micros now) {
 }
 
 Micros KeyDecoder::Deadline() const {
-  return partialSince_ == kNoDeadline ? kNoDeadline : partialSince_ + kEscTimeout;
+  if (partialSince_ == kNoDeadline) return kNoDeadline;
+  return partialSince_ + (awaitingReply_ ? kReplyTimeout : kEscTimeout);
 }
 
 void KeyDecoder::Decode(Micros now, std::vector<InputEvent>& events) {
@@ -74,19 +77,22 @@ void KeyDecoder::Decode(Micros now, std::vector<InputEvent>& events) {
     if (m.match == Match::Partial) {
       if (partialSince_ == kNoDeadline) partialSince_ = lastFeed_;
       if (now < Deadline()) break;
-      // Nothing more came: an ESC is the Esc key; any other broken start is dropped. What
-      // follows arrived as early, so partialSince_ stays.
-      if (rest[0] == kEsc) {
-        KeyReport esc;
-        esc.named = NamedKey::Escape;
-        ApplyKey(esc, events);
+      // Nothing more came. A lone ESC (or the first of two) is the Esc key, and what follows
+      // it arrived as early, so partialSince_ stays; a sequence cut short is dropped whole,
+      // so that none of its bytes is typed.
+      if (rest[0] != kEsc || (rest.size() > 1 && rest[1] != kEsc)) {
+        at = buffer_.size();
+        break;
       }
+      KeyReport esc;
+      esc.named = NamedKey::Escape;
+      ApplyKey(esc, events);
       ++at;
       continue;
     }
     partialSince_ = kNoDeadline;
     if (m.match == Match::None) {
-      ++at;
+      at += std::max<std::size_t>(m.length, 1);
       continue;
     }
     Apply(m.input, events);

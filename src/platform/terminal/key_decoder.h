@@ -17,8 +17,12 @@ namespace stentor {
 // keys held as the kitty keyboard protocol reports them. It touches no terminal and no PC.
 class KeyDecoder {
  public:
-  // How long a lone ESC waits for the rest of a sequence before it is the Esc key.
+  // How long a lone ESC waits for the rest of a sequence before it is the Esc key, and a
+  // sequence begun waits for its end before it is dropped.
   static constexpr Micros kEscTimeout = 50'000;
+  // The same while an answer to a query of ours is on its way: an answer can come over a
+  // slow link (SSH, a multiplexer) in parts several hundred ms apart.
+  static constexpr Micros kReplyTimeout = 500'000;
 
   explicit KeyDecoder(const Cp866& cp866, KeyProfile profile = KeyProfile::Standard)
       : cp866_(cp866), profile_(profile) {}
@@ -28,6 +32,9 @@ class KeyDecoder {
   void Decode(Micros now, std::vector<InputEvent>& events);
   // When a waiting sequence times out; kNoDeadline when none waits.
   Micros Deadline() const;
+
+  // While on, a sequence begun waits kReplyTimeout for the rest.
+  void SetAwaitingReply(bool on) { awaitingReply_ = on; }
 
   // On when the terminal reports modifier keys (kitty protocol with all keys as escape
   // codes): every key then also tells which modifiers are down, which mends a release that
@@ -54,6 +61,7 @@ class KeyDecoder {
   std::uint8_t held_ = 0;  // the modifier keys down, one bit each
   std::uint8_t consoleShift_ = 0;
   bool modifierReports_ = false;
+  bool awaitingReply_ = false;
 };
 
 }  // namespace stentor

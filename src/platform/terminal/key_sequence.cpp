@@ -62,6 +62,10 @@ FrontMatch Partial() {
 FrontMatch NoMatch() {
   return {Match::None, 0, {}};
 }
+// A sequence broken after length bytes (a byte that cannot be in it): all of those go.
+FrontMatch Broken(std::size_t length) {
+  return {Match::None, length, {}};
+}
 
 ParsedInput KeyInput(KeyReport key) {
   ParsedInput input;
@@ -257,7 +261,7 @@ NamedKey TildeKey(int number, KeyProfile profile, std::uint8_t& mods) {
   }};
   // The Linux console's Shift-F1 to Shift-F10 send F11 to F20.
   static constexpr std::array<int, 10> kConsoleShifted = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
-  if (profile == KeyProfile::LinuxConsole) {
+  if (profile == KeyProfile::LinuxConsole || profile == KeyProfile::Rxvt) {
     const auto* it = std::find(kConsoleShifted.begin(), kConsoleShifted.end(), number);
     if (it != kConsoleShifted.end()) {
       mods |= key_mods::kShift;
@@ -305,6 +309,28 @@ NamedKey LetterKey(std::uint8_t final) {
 
 ParsedInput EscapeCodeKey(KeyReport key, const CsiParams& params) {
   ApplyModifiers(key, params);
+  key.escapeCode = true;
+  return KeyInput(key);
+}
+
+// rxvt's modifier suffixes in place of '~': $ Shift, ^ Ctrl, @ Ctrl and Shift; 0 for none.
+std::uint8_t RxvtSuffixMods(std::uint8_t final) {
+  switch (final) {
+    case '$':
+      return key_mods::kShift;
+    case '^':
+      return key_mods::kCtrl;
+    case '@':
+      return key_mods::kCtrl | key_mods::kShift;
+    default:
+      return 0;
+  }
+}
+
+ParsedInput RxvtKey(KeyReport key, std::uint8_t mods) {
+  if (key.named == NamedKey::None) return {};
+  key.mods = mods;
+  key.modsGiven = true;
   key.escapeCode = true;
   return KeyInput(key);
 }
@@ -360,6 +386,15 @@ ParsedInput InterpretCsi(const Csi& csi, KeyProfile profile) {
     input.key.mods |= extra;
     return input;
   }
+  if (const std::uint8_t mods = RxvtSuffixMods(csi.final); mods != 0) {
+    std::uint8_t unused = 0;  // the suffixed forms name F11 and up as themselves
+    key.named = TildeKey(p.Get(0, 0, 0), KeyProfile::Standard, unused);
+    return RxvtKey(key, mods);
+  }
+  if (csi.final >= 'a' && csi.final <= 'd' && p.Get(0, 0, -1) < 0) {
+    key.named = LetterKey(static_cast<std::uint8_t>(csi.final - 'a' + 'A'));
+    return RxvtKey(key, key_mods::kShift);
+  }
   key.named = LetterKey(csi.final);
   if (key.named == NamedKey::None) return reply;
   ParsedInput input = EscapeCodeKey(key, p);
@@ -381,7 +416,7 @@ FrontMatch MatchX10Mouse(std::span<const std::uint8_t> bytes) {
 FrontMatch MatchConsoleFunctionKey(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return Partial();
   const std::uint8_t letter = bytes[3];
-  if (letter < 'A' || letter > 'E') return NoMatch();
+  if (letter < 'A' || letter > 'E') return Broken(3);
   const auto key = static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (letter - 'A'));
   ParsedInput input = Named(key);
   input.key.escapeCode = true;
@@ -402,15 +437,19 @@ FrontMatch MatchCsi(std::span<const std::uint8_t> bytes, KeyProfile profile) {
       csi.final = b;
       return Complete(i + 1, InterpretCsi(csi, profile));
     }
+    if (b == '$' && csi.prefix == 0 && !intermediate) {  // rxvt: Shift with a ~ key
+      csi.final = b;
+      return Complete(i + 1, InterpretCsi(csi, profile));
+    }
     if (b >= 0x20 && b <= 0x2F) {
       intermediate = true;
     } else if (b >= 0x30 && b <= 0x3F && !intermediate) {
       csi.params.Add(b);
     } else {
-      return NoMatch();
+      return Broken(i);
     }
   }
-  return i >= kLongestSequence ? NoMatch() : Partial();
+  return i >= kLongestSequence ? Broken(i) : Partial();
 }
 
 // SS3 keys, with an optional modifier number before the letter (ESC O 5 P).
@@ -446,8 +485,12 @@ FrontMatch MatchSs3(std::span<const std::uint8_t> bytes) {
       modifier = -1;  // the modifier is the last number
       continue;
     }
-    if (b < 0x40 || b > 0x7E) return NoMatch();
+    if (b < 0x40 || b > 0x7E) return Broken(i);
     KeyReport key;
+    if (b >= 'a' && b <= 'd') {  // rxvt: Ctrl with an arrow
+      key.named = LetterKey(static_cast<std::uint8_t>(b - 'a' + 'A'));
+      return Complete(i + 1, RxvtKey(key, key_mods::kCtrl));
+    }
     key.named = LetterKey(b);
     for (const auto& [letter, text] : kKeypad) {
       if (letter == b) return Complete(i + 1, Text(text));
@@ -461,7 +504,7 @@ FrontMatch MatchSs3(std::span<const std::uint8_t> bytes) {
     key.escapeCode = true;
     return Complete(i + 1, KeyInput(key));
   }
-  return bytes.size() >= kLongestSequence ? NoMatch() : Partial();
+  return bytes.size() >= kLongestSequence ? Broken(kLongestSequence) : Partial();
 }
 
 FrontMatch WithAlt(FrontMatch m) {

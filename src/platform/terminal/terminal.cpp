@@ -52,7 +52,8 @@ Micros RealMonotonic() {
 
 KeyProfile ProfileFor(const std::string& type, int inFd) {
   const bool linuxType = type.rfind("linux", 0) == 0;
-  return linuxType || ConsoleShiftBits(inFd) ? KeyProfile::LinuxConsole : KeyProfile::Standard;
+  if (linuxType || ConsoleShiftBits(inFd)) return KeyProfile::LinuxConsole;
+  return type.rfind("rxvt", 0) == 0 ? KeyProfile::Rxvt : KeyProfile::Standard;
 }
 
 // The keyboard in raw mode: every byte comes to us as typed, Ctrl-C and Ctrl-S included.
@@ -177,7 +178,7 @@ void Terminal::EnterFullScreen() {
   std::string modes;
   modes.append(kMouseOn).append(kAltEscapeOn).append(kProbe);
   WriteOut(modes);
-  probe_ = Probe::AwaitingFlags;
+  SetProbe(Probe::AwaitingFlags);
   UpdateCrashRestore();
 }
 
@@ -208,6 +209,7 @@ void Terminal::CatchUpWith(Micros now, bool look) {
   }
   PollConsole(now);
   TimeNotice(now);
+  if (probe_ != Probe::None) SetProbe(probe_);
   events_.clear();
   decoder_.Decode(now, events_);
   for (const InputEvent& event : events_) Handle(event);
@@ -303,13 +305,21 @@ void Terminal::Handle(const InputEvent& event) {
       if (probe_ == Probe::AwaitingFlags) OnKittyFlags();
       break;
     case InputEvent::Type::DeviceAttributes:
-      probe_ = Probe::None;
+      SetProbe(Probe::None);
       break;
   }
 }
 
+// While the probe's answers are on their way, a sequence begun waits longer for its end; a
+// terminal that never answers gets kProbeReplyTime.
+void Terminal::SetProbe(Probe probe) {
+  if (probe_ == Probe::None && probe != Probe::None) probeSince_ = pc_.ClockSource().Monotonic();
+  probe_ = probe;
+  decoder_.SetAwaitingReply(probe_ != Probe::None && now_ - probeSince_ < kProbeReplyTime);
+}
+
 void Terminal::OnKittyFlags() {
-  probe_ = Probe::AwaitingAttributes;
+  SetProbe(Probe::AwaitingAttributes);
   if (restored_) return;
   WriteOut(kKittyPush);
   kittyPushed_ = true;

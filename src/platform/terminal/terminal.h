@@ -82,6 +82,9 @@ class Terminal final : public ScreenHost, public Device {
   int WaitFd() const override { return restored_ ? -1 : waitFd_; }
   void BeforeRest() override;
 
+  // How long the answers to the start-up probe are waited for with the longer wait for a
+  // sequence's end (KeyDecoder::kReplyTimeout).
+  static constexpr Micros kProbeReplyTime = 3'000'000;
   // How long a notice stays over the program's screen.
   static constexpr Micros kNoticeTime = 8'000'000;
   // Lines (code page 866) shown in a box over the program's screen for kNoticeTime from its
@@ -102,6 +105,7 @@ class Terminal final : public ScreenHost, public Device {
   void DrainWake();
   void PollConsole(Micros now);
   void Handle(const InputEvent& event);
+  void SetProbe(Probe probe);
   void OnKittyFlags();
   void SetShiftBits(std::uint8_t bits);
   void DeliverKeys();
@@ -142,6 +146,7 @@ class Terminal final : public ScreenHost, public Device {
   int shownCursorRow_ = 0;                                 // and its cursor (0: none yet)
   int shownCursorColumn_ = 0;
   Probe probe_ = Probe::None;
+  Micros probeSince_ = 0;
   bool kittyPushed_ = false;
   bool halted_ = false;
   bool restored_ = false;

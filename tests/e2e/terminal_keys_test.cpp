@@ -1,0 +1,66 @@
+// Keys as other terminals send them and answers as slow links deliver them: urxvt's
+// modifier suffixes reach the speed keys and type nothing else, and the start-up probe's
+// answer arriving in two parts is not typed.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "example_config.h"
+#include "program_on_line.h"
+#include "stentor_binary.h"
+#include "tty_framing.h"
+
+namespace stentor::e2e {
+namespace {
+
+// The transmit window's first row holds exactly the text: nothing else was queued.
+bool TransmitRowIs(PtySession& s, const std::string& text) {
+  return s.WaitUntil(
+      [&] { return s.Text(21, 2, 20) == text + std::string(20 - text.size(), ' '); });
+}
+
+TEST(TerminalKeysTest, UrxvtsCtrlF5Sets300BaudAndItsShiftSuffixTypesNothing) {
+  PtyOptions options;
+  options.env["TERM"] = "rxvt-unicode-256color";
+  ProgramOnLine run(kStentorBinary, ReadBytes(kExampleIni), {}, options);
+  PtySession& s = run.Session();
+  ASSERT_TRUE(run.FirstScreen()) << s.Dump();
+  s.Send("\x1b[15^");  // Ctrl-F5
+  ASSERT_TRUE(s.WaitForText(2, "COM1:300")) << s.Dump();
+  const auto framing = ReadTtyFraming(run.Line().MasterFd());
+  ASSERT_TRUE(framing.has_value());
+  EXPECT_EQ(framing->speed, 300U);
+  s.Send("\x1b[23$");  // Shift-F11
+  s.Send("\x1b[11^");  // Ctrl-F1
+  ASSERT_TRUE(s.WaitForText(2, "COM1: 45")) << s.Dump();
+  s.Send("K");
+  EXPECT_TRUE(TransmitRowIs(s, "K")) << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
+TEST(TerminalKeysTest, TheProbesAnswerSplitAcrossTwoWrites200MsApartTypesNothing) {
+  PtyOptions options;
+  options.answerQueries = false;  // the test answers, in two parts
+  ProgramOnLine run(kStentorBinary, ReadBytes(kExampleIni), {}, options);
+  PtySession& s = run.Session();
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.RawOutput().find("\x1b[?u\x1b[c") != std::string::npos &&
+           s.Cursor() == Position{21, 2};
+  })) << s.Dump();
+  s.Send("\x1b[?");
+  s.PumpFor(std::chrono::milliseconds(200));  // the gap a slow link leaves between the parts
+  s.Send("0u\x1b[?62;22c");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.RawOutput().find("\x1b[>31u") != std::string::npos; }))
+      << "the answer was read as the keyboard protocol's\n"
+      << s.Dump();
+  s.Send("K");
+  EXPECT_TRUE(TransmitRowIs(s, "K")) << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
+}  // namespace
+}  // namespace stentor::e2e
