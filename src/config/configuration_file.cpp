@@ -1,5 +1,6 @@
 #include "config/configuration_file.h"
 
+#include "config/key_bindings.h"
 #include "config/load_configuration.h"
 
 namespace stentor {
@@ -14,7 +15,10 @@ ConfigurationFile::ConfigurationFile(Dos& dos) : ini_(dos) {
 
 std::vector<std::string> ConfigurationFile::Notices() const {
   if (!read_) return {};
-  return IniNoticeLines(ini_.Lines().Notes(), kConfigurationFileName, IniLines::kLimitBytes);
+  std::vector<std::string> lines =
+      IniNoticeLines(ini_.Lines().Notes(), kConfigurationFileName, IniLines::kLimitBytes);
+  for (std::string& problem : ReadKeyBindings(ini_).problems) lines.push_back(std::move(problem));
+  return lines;
 }
 
 }  // namespace stentor

@@ -58,6 +58,8 @@ void Program::StartUp() {
   state_.Config = configuration_ != nullptr
                       ? LoadConfiguration(console_, pc_.DosServices(), *configuration_)
                       : LoadConfiguration(console_, pc_.DosServices());
+  keyBindings_ = configuration_ != nullptr ? ReadKeyBindings(configuration_->Ini())
+                                           : ReadKeyBindings(IniFile(pc_.DosServices()));
   state_.DxCall = state_.Config.DxCall;
   state_.MyCall = state_.Config.MyCall;
   receiver_.RxShift = kLtrs;
@@ -103,10 +105,13 @@ bool Program::MainLoopPass() {
 bool Program::ServeKey() {
   if (!console_.KeyReady()) return false;
   state_.KeyChar = console_.NextKey();
-  if (state_.KeyChar == 0) {
-    state_.KeyScan = console_.NextKey();
-    if (state_.KeyScan == scan::kAltX) ShutDown();
+  if (state_.KeyChar == 0) state_.KeyScan = console_.NextKey();
+  // An alternative key is its command's own key from here on.
+  if (const auto command = keyBindings_.CommandFor(state_.KeyChar, state_.KeyScan)) {
+    state_.KeyChar = 0;
+    state_.KeyScan = *command;
   }
+  if (state_.KeyChar == 0 && state_.KeyScan == scan::kAltX) ShutDown();
   keys_.DispatchKey();
   if (state_.KeyChar == 0 && state_.KeyScan == scan::kF1) contacts_.CallEntered();
   return true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/configuration_file.h"
+#include "config/key_bindings.h"
 #include "console/console.h"
 #include "platform/pc.h"
 #include "platform/video_memory.h"
@@ -71,6 +72,7 @@ class Program {
   Pc& pc_;
   PortNoteSource portNotes_;
   const ConfigurationFile* configuration_;
+  KeyBindings keyBindings_;
   ProgramState state_;
   Console console_;
   SerialDriver serial_;

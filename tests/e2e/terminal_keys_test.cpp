@@ -62,5 +62,45 @@ TEST(TerminalKeysTest, TheProbesAnswerSplitAcrossTwoWrites200MsApartTypesNothing
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
 }
 
+// Ctrl-T, the alternative for F10, keys the transmitter: the queue goes out, then the idle
+// code. A binding of the configuration replaces it, and a key it does not know is noticed.
+TEST(TerminalKeysTest, AnAlternativeKeyForF10KeysTheLine) {
+  struct Case {
+    const char* what;
+    std::string keysSection;
+    std::string key;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"the default", "", "\x14", ""},
+      {"a binding", "[keys]\r\nptt=ctrl-p\r\nbogus=f1\r\n", "\x10", "\"bogus\" is no key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramOnLine run(kStentorBinary, c.keysSection + ReadBytes(kExampleIni));
+    PtySession& s = run.Session();
+    ASSERT_TRUE(run.FirstScreen()) << s.Dump();
+    if (!c.notice.empty()) {
+      EXPECT_TRUE(s.WaitForScreenText(c.notice)) << s.Dump();
+    }
+    if (c.key != "\x14") {
+      s.Send("\x14");
+      EXPECT_TRUE(s.WaitUntil([&] { return s.Text(21, 2, 1) == "■"; }))
+          << "Ctrl-T is a typed key again\n"
+          << s.Dump();
+      s.Send(keys::kDelete);
+    }
+    s.Send(keys::F(6, keys::kCtrl));
+    ASSERT_TRUE(s.WaitForText(2, "COM1:1200")) << s.Dump();
+    s.Send("RY");
+    ASSERT_TRUE(TransmitRowIs(s, "RY")) << s.Dump();
+    s.Send(c.key);
+    EXPECT_TRUE(s.WaitUntil([&] { return run.Line().Received().size() >= 6; })) << s.Dump();
+    EXPECT_TRUE(s.WaitForText(17, "RY")) << "sent, as F10 sends it\n" << s.Dump();
+    s.Send(keys::Alt('x'));
+    EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  }
+}
+
 }  // namespace
 }  // namespace stentor::e2e
