@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,8 @@ class Console {
   void FocusWindow(WindowHandle handle);
   void DropWindow(WindowHandle& handle);
   WindowHandle ActiveWindow() const;
+  // Calls hook just before the window's text area scrolls up (its top row still there).
+  void SetScrollHook(WindowHandle handle, std::function<void()> hook);
   bool Shown(WindowHandle handle) const;
 
   // The one-line editor: prompt at the absolute cell, the field after it (maxLen + 1 cells)

@@ -6,6 +6,7 @@ namespace {
 constexpr std::uint8_t kBlank = 0x20;
 
 void ScrollUp(VideoMemory& video, const TextArea& area) {
+  if (area.beforeScroll) area.beforeScroll();
   const ScreenRect& r = area.rect;
   for (int row = r.top; row < r.bottom; ++row) {
     for (int column = r.left; column <= r.right; ++column) {

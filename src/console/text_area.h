@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "console/screen_rect.h"
 #include "platform/video_memory.h"
@@ -19,6 +20,8 @@ inline constexpr std::uint8_t kCarriageReturn = 0x0D;
 // area) and the colour it writes in.
 struct TextArea {
   ScreenRect rect;
+  // Called just before the area scrolls up, while its top row is still there.
+  std::function<void()> beforeScroll;
   int column = 1;
   int row = 1;
   std::uint8_t colour = 0x07;

@@ -37,6 +37,10 @@ void Console::DropWindow(WindowHandle& handle) {
   impl_->ShowCursor();
 }
 
+void Console::SetScrollHook(WindowHandle handle, std::function<void()> hook) {
+  if (TextArea* area = impl_->windows.AreaOf(handle.id)) area->beforeScroll = std::move(hook);
+}
+
 WindowHandle Console::ActiveWindow() const {
   return {impl_->windows.Active()};
 }

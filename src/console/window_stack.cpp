@@ -20,6 +20,11 @@ bool WindowStack::Shown(int id) const {
   return found != windows_.end() && found->second.shown;
 }
 
+TextArea* WindowStack::AreaOf(int id) {
+  ConsoleWindow* window = Find(id);
+  return window != nullptr ? &window->area : nullptr;
+}
+
 TextArea* WindowStack::ActiveArea() {
   ConsoleWindow* window = Find(active_);
   return window != nullptr ? &window->area : nullptr;

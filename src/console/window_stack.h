@@ -28,6 +28,8 @@ class WindowStack {
   bool Shown(int id) const;
   // The active window's id, 0 when none is.
   int Active() const { return active_; }
+  // A window's text area, null when there is no such window.
+  TextArea* AreaOf(int id);
   // The active window's text area, null when no window is active.
   TextArea* ActiveArea();
   const TextArea* ActiveArea() const;

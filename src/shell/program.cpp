@@ -12,6 +12,12 @@ bool LineUsable(std::string_view note) {
   return note.empty() || note.back() == '!';
 }
 
+// The receive window's text area and the row of its bottom border (as the layout builds it).
+constexpr ScreenRect kRxTextArea{2, 4, 79, 14};
+constexpr int kRxBottomBorder = 15;
+constexpr std::uint8_t kPageUpScan = 0x49;
+constexpr std::uint8_t kPageDownScan = 0x51;
+
 }  // namespace
 
 Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* configuration,
@@ -26,6 +32,7 @@ Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* conf
       log_(console_, pc),
       pipeline_(
           {receiver_, layout_.Windows(), layout_, console_, pc.DosServices(), serial_, &log_}),
+      history_(pc.Video(), kRxTextArea, kRxBottomBorder),
       contacts_(state_, layout_.Windows(), console_, std::move(frequency)),
       keys_(
           {state_, layout_.Windows(), receiver_, console_, pc.DosServices(), serial_, transmitter_},
@@ -73,6 +80,7 @@ void Program::StartUp() {
                      kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial_.SetPtt(false);
   layout_.BuildScreen(PortField(45));
+  console_.SetScrollHook(layout_.Windows().RxWindow, [this] { history_.RowScrolledOff(); });
   contacts_.Start();
   ShowUnshift(console_, receiver_.UnshiftOnSpace);
   console_.MouseStart();
@@ -91,7 +99,9 @@ bool Program::MainLoopPass() {
   layout_.UpdateHelpLine();
   bool worked = transmitter_.TxPace();
   if (serial_.RxAvailable()) {
+    history_.BeforeLiveOutput();
     pipeline_.ReceiveCharacter();
+    history_.AfterLiveOutput();
     worked = true;
   }
   worked = transmitter_.SendIdle() || worked;
@@ -111,10 +121,24 @@ bool Program::ServeKey() {
     state_.KeyChar = 0;
     state_.KeyScan = *command;
   }
+  if (PageHistory()) return true;
   if (state_.KeyChar == 0 && state_.KeyScan == scan::kAltX) ShutDown();
   keys_.DispatchKey();
   if (state_.KeyChar == 0 && state_.KeyScan == scan::kF1) contacts_.CallEntered();
   return true;
+}
+
+bool Program::PageHistory() {
+  if (state_.KeyChar == 0 && state_.KeyScan == kPageUpScan) {
+    history_.PageBack();
+    return true;
+  }
+  if (state_.KeyChar == 0 && state_.KeyScan == kPageDownScan) {
+    history_.PageForward();
+    return true;
+  }
+  history_.Live();
+  return false;
 }
 
 bool Program::ServeMouse() {

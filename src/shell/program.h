@@ -12,6 +12,7 @@
 #include "platform/pc.h"
 #include "platform/video_memory.h"
 #include "rxdisplay/log_file.h"
+#include "rxdisplay/receive_history.h"
 #include "rxdisplay/receive_pipeline.h"
 #include "serial/serial_driver.h"
 #include "shell/contact_entry.h"
@@ -63,6 +64,9 @@ class Program {
   void RestoreScreen();
   [[noreturn]] void ShutDown();
   bool ServeKey();
+  // PgUp and PgDn page the receive window through its history; any other key first brings
+  // back the live rows. True when the key was a paging key.
+  bool PageHistory();
   bool ServeMouse();
   // Row 2's port field at the speed, with the platform's note on the port.
   std::string PortField(int speed);
@@ -81,6 +85,7 @@ class Program {
   Transmitter transmitter_;
   LogFile log_;
   ReceivePipeline pipeline_;
+  ReceiveHistory history_;
   ContactEntry contacts_;
   KeyCommands keys_;
   std::unique_ptr<std::array<std::uint8_t, VideoMemory::kBytes>> savedScreen_;
