@@ -2,6 +2,7 @@
 
 #include "config/key_bindings.h"
 #include "config/load_configuration.h"
+#include "config/section_keys.h"
 
 namespace stentor {
 
@@ -17,6 +18,7 @@ std::vector<std::string> ConfigurationFile::Notices() const {
   if (!read_) return {};
   std::vector<std::string> lines =
       IniNoticeLines(ini_.Lines().Notes(), kConfigurationFileName, IniLines::kLimitBytes);
+  for (std::string& problem : UnknownKeys(ini_)) lines.push_back(std::move(problem));
   for (std::string& problem : ReadKeyBindings(ini_).problems) lines.push_back(std::move(problem));
   return lines;
 }

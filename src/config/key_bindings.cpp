@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/section_keys.h"
 #include "config/text_functions.h"
 
 namespace stentor {
@@ -95,20 +96,6 @@ void AddKeys(std::string_view value, const KeyCommandName& command, KeyBindings&
   }
 }
 
-// The key names written in the section (its first occurrence), as the lookups see them.
-std::vector<std::string> KeysInSection(const IniFile& ini) {
-  std::vector<std::string> keys;
-  const std::int32_t header = ini.FindSection(CountedString(kKeysSection), 1);
-  if (header == 0) return keys;
-  for (std::int32_t n = header + 1; n <= ini.Lines().Count(); ++n) {
-    const CountedString line = ini.Lines().GetLine(n);
-    if (IniFile::IsCommentOrBlank(line)) continue;
-    if (IniFile::IsSectionHeader(line)) break;
-    keys.push_back(Lower(IniFile::KeyPart(line).View()));
-  }
-  return keys;
-}
-
 }  // namespace
 
 std::optional<std::uint8_t> KeyBindings::CommandFor(std::uint8_t character,
@@ -135,10 +122,13 @@ KeyBindings ReadKeyBindings(const IniFile& ini) {
     const CountedString value = ini.ReadString(section, CountedString(command.name));
     AddKeys(value.Empty() ? command.defaults : value.View(), command, out);
   }
-  for (const std::string& key : KeysInSection(ini)) {
+  for (const SectionLine& line : SectionKeys(ini, kKeysSection)) {
     const bool known = std::any_of(kKeyCommandNames.begin(), kKeyCommandNames.end(),
-                                   [&](const KeyCommandName& c) { return c.name == key; });
-    if (!known) out.problems.push_back("stentor.INI [keys]: \"" + key + "\" is no key of ours.");
+                                   [&](const KeyCommandName& c) { return c.name == line.key; });
+    if (!known) {
+      out.problems.push_back("stentor.INI [keys]: \"" + (line.hasEquals ? line.key : line.text) +
+                             "\" is no key of ours.");
+    }
   }
   return out;
 }

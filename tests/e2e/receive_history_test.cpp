@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -57,19 +58,25 @@ TEST(ReceiveHistoryTest, PagingBackThrough200LinesAndBackToLiveKeepsTheColours) 
 
   // Back to the oldest row: line AA, its CQ still green as it was shown.
   for (int page = 0; page < 25; ++page) s.Send(kPgUp);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Text(kTop, 2, 5) == "CQ AA"; })) << s.Dump();
-  EXPECT_NE(s.RowText(15).find("rows back"), std::string::npos) << s.Dump();
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.Text(kTop, 2, 5) == "CQ AA" && s.Text(kBottom, 8, 5) == "CQ AK" &&
+           s.RowText(15).find("rows back") != std::string::npos;
+  })) << s.Dump();
   const int cqAttr = PcAttribute(s.CellAt(kTop, 2));
   EXPECT_NE(cqAttr, 0x1E) << "the word's colour, not the plain text's";
 
   // Forward a page, then received text goes on meanwhile, then End: live, as it was plus the
   // new line.
   s.Send(kPgDn);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Text(kTop, 2, 5) != "CQ AA"; })) << s.Dump();
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.Text(kTop, 8, 5) == "CQ AK" && s.Text(kBottom, 8, 5) == "CQ AU";
+  })) << s.Dump();
   const std::string paged = Window(s);
   run.Play("CQ ZZ\r");
   ASSERT_TRUE(run.Barrier());
-  EXPECT_EQ(Window(s), paged) << "the view stays where it is";
+  EXPECT_TRUE(s.WaitUntil([&] { return Window(s) == paged; }, std::chrono::seconds(2)))
+      << "the view stays where it is\n"
+      << s.Dump();
   s.Send(kEnd);
   ASSERT_TRUE(s.WaitUntil([&] { return s.Text(kBottom - 1, 8, 5) == "CQ ZZ"; })) << s.Dump();
   EXPECT_EQ(s.RowText(15), border) << "the mark is gone";
