@@ -15,11 +15,10 @@ ReceiveHistory::ReceiveHistory(VideoMemory& video, const ScreenRect& area, int b
     : video_(video), area_(area), borderRow_(borderRow) {}
 
 ReceiveHistory::Row ReceiveHistory::ReadRow(int screenRow) const {
-  Row row;
-  row.reserve(static_cast<std::size_t>(Width()) * 2);
-  for (int column = area_.left; column <= area_.right; ++column) {
-    row.push_back(video_.Char(screenRow, column));
-    row.push_back(video_.Attr(screenRow, column));
+  Row row{};
+  for (int i = 0; i < Width(); ++i) {
+    row[static_cast<std::size_t>(i) * 2] = video_.Char(screenRow, area_.left + i);
+    row[static_cast<std::size_t>(i) * 2 + 1] = video_.Attr(screenRow, area_.left + i);
   }
   return row;
 }
@@ -52,11 +51,7 @@ void ReceiveHistory::PageBack() {
   if (back == back_) return;
   if (!Back()) {
     KeepLive();
-    border_ = Row();
-    for (int column = area_.left; column <= area_.right; ++column) {
-      border_.push_back(video_.Char(borderRow_, column));
-      border_.push_back(video_.Attr(borderRow_, column));
-    }
+    border_ = ReadRow(borderRow_);
   }
   back_ = back;
   DrawView();
@@ -120,8 +115,7 @@ void ReceiveHistory::DrawMark() {
 }
 
 void ReceiveHistory::PutBorder() {
-  if (border_.empty()) return;
-  WriteRow(borderRow_, border_);
+  if (border_) WriteRow(borderRow_, *border_);
 }
 
 }  // namespace stentor

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "console/console.h"
@@ -22,7 +23,7 @@ namespace stentor {
 // the view is. Live puts the live rows and the border back.
 class ReceiveHistory {
  public:
-  static constexpr std::size_t kRows = 5000;  // 5000 rows of 78 cells: about 780 KB
+  static constexpr std::size_t kRows = 5000;  // 5000 rows of up to 80 cells: 800 KB
 
   // window: the receive window's text area (absolute), border: the row of its bottom border.
   ReceiveHistory(VideoMemory& video, const ScreenRect& area, int borderRow);
@@ -45,7 +46,8 @@ class ReceiveHistory {
   void AfterLiveOutput();
 
  private:
-  using Row = std::vector<std::uint8_t>;  // character and attribute bytes of the area's width
+  // The character and attribute bytes of a row of the area (up to a whole screen row).
+  using Row = std::array<std::uint8_t, 2 * VideoMemory::kColumns>;
 
   int Height() const { return area_.bottom - area_.top + 1; }
   int Width() const { return area_.right - area_.left + 1; }
@@ -61,8 +63,8 @@ class ReceiveHistory {
   ScreenRect area_;
   int borderRow_;
   std::deque<Row> rows_;
-  std::vector<Row> live_;  // the live rows while the view is back
-  Row border_;             // the border as it was before the mark
+  std::vector<Row> live_;      // the live rows while the view is back
+  std::optional<Row> border_;  // the border as it was before the mark
   std::size_t back_ = 0;
   std::size_t scrolledWhileOut_ = 0;
   bool liveOut_ = false;  // the live rows are on the screen for a writer
