@@ -78,9 +78,12 @@ TEST(ReceiveHistoryTest, PagingBackThrough200LinesAndBackToLiveKeepsTheColours) 
       << "the view stays where it is\n"
       << s.Dump();
   s.Send(kEnd);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Text(kBottom - 1, 8, 5) == "CQ ZZ"; })) << s.Dump();
-  EXPECT_EQ(s.RowText(15), border) << "the mark is gone";
-  EXPECT_EQ(PcAttribute(s.CellAt(kBottom - 1, 8)), cqAttr) << "the new CQ in the same colour";
+  // The live rows with the new line, the mark gone and the new CQ in the same colour (waited
+  // for together: the terminal may get the screen's update in more than one read).
+  EXPECT_TRUE(s.WaitUntil([&] {
+    return s.Text(kBottom - 1, 8, 5) == "CQ ZZ" && s.RowText(15) == border &&
+           PcAttribute(s.CellAt(kBottom - 1, 8)) == cqAttr;
+  })) << s.Dump();
   s.Send(keys::Alt('x'));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
 }
