@@ -131,7 +131,7 @@ std::vector<float> Read(const std::string& path) {
 }
 
 struct Decoded {
-  std::string Text;
+  std::string text;
   double CpuSeconds = 0.0;
 };
 
@@ -140,11 +140,11 @@ Decoded DecodeOurs(const std::string& path, const std::filesystem::path& folder)
   Decoded decoded;
   DecodeOptions options;
   options.File = path;
-  options.Baud = static_cast<int>(kUartBaud);
+  options.baud = static_cast<int>(kUartBaud);
   options.Unshift = true;
   std::string problem;
   DecodeRecording(
-      options, folder, [&](std::string_view text) { decoded.Text += text; }, &problem);
+      options, folder, [&](std::string_view text) { decoded.text += text; }, &problem);
   decoded.CpuSeconds = CpuNow() - start;
   return decoded;
 }
@@ -229,8 +229,8 @@ void Row(const Condition& condition, std::size_t index, double snr,
     Write(path, x);
     const Decoded mine = DecodeOurs(path, folder);
     const Decoded other = DecodeMinimodem(path);
-    cer[s][0] = Cer(want, mine.Text);
-    cer[s][1] = Cer(want, other.Text);
+    cer[s][0] = Cer(want, mine.text);
+    cer[s][1] = Cer(want, other.text);
     totals.OursCpu += mine.CpuSeconds;
     totals.Audio += static_cast<double>(x.size()) / kRate;
     if (cer[s][0] > cer[s][1] + 1e-9) {
@@ -244,8 +244,8 @@ void Row(const Condition& condition, std::size_t index, double snr,
     AddNoise(noise, signals.Power, snr, kRate, 77 + static_cast<std::uint64_t>(snr + 100.0));
     const std::string path = (folder / "noise.wav").string();
     Write(path, noise);
-    const std::size_t ours = Printable(DecodeOurs(path, folder).Text);
-    const std::size_t theirs = Printable(DecodeMinimodem(path).Text);
+    const std::size_t ours = Printable(DecodeOurs(path, folder).text);
+    const std::size_t theirs = Printable(DecodeMinimodem(path).text);
     totals.NoiseCharacters += ours;
     char cell[48];
     std::snprintf(cell, sizeof cell, " %3zu / %3zu |", ours, theirs);

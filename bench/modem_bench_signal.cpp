@@ -11,7 +11,7 @@ namespace stentor::bench {
 std::vector<float> Modulate(const std::vector<std::uint8_t>& codes, double sampleRate,
                             AfskTones tones, double level, double leadSeconds, double baud) {
   AfskModulator modulator(sampleRate, tones, level);
-  modulator.SetFrame(CharacterFrame{.Baud = baud});
+  modulator.SetFrame(CharacterFrame{.baud = baud});
   std::vector<float> out(static_cast<std::size_t>(leadSeconds * sampleRate));
   modulator.Generate(out, true);
   for (const std::uint8_t code : codes) modulator.Queue(code);

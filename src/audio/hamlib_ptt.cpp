@@ -76,19 +76,19 @@ HamlibPtt::~HamlibPtt() {
 }
 
 int HamlibPtt::Model() const {
-  return wiring_.Via == PttWiring::Kind::Rigctld ? RIG_MODEL_NETRIGCTL : wiring_.RigModel;
+  return wiring_.via == PttWiring::Kind::Rigctld ? RIG_MODEL_NETRIGCTL : wiring_.rigModel;
 }
 
 std::string HamlibPtt::Port() const {
-  if (wiring_.Via == PttWiring::Kind::Rigctld) {
-    return wiring_.Host + ":" + std::to_string(wiring_.Port);
+  if (wiring_.via == PttWiring::Kind::Rigctld) {
+    return wiring_.host + ":" + std::to_string(wiring_.port);
   }
-  return wiring_.RigPort;
+  return wiring_.rigPort;
 }
 
 std::string HamlibPtt::Name() const {
-  if (wiring_.Via == PttWiring::Kind::Rigctld) return "rigctld at " + Port();
-  return "hamlib rig " + std::to_string(wiring_.RigModel) + " on " + Port();
+  if (wiring_.via == PttWiring::Kind::Rigctld) return "rigctld at " + Port();
+  return "hamlib rig " + std::to_string(wiring_.rigModel) + " on " + Port();
 }
 
 bool HamlibPtt::Usable(std::string* problem) {
@@ -104,7 +104,7 @@ bool HamlibPtt::Usable(std::string* problem) {
 bool HamlibPtt::Open(std::string* problem) {
   if (rig_ != nullptr) return true;
   if (!Usable(problem)) return false;
-  if (wiring_.Via == PttWiring::Kind::Rigctld && !Reachable(wiring_.Host, wiring_.Port)) {
+  if (wiring_.via == PttWiring::Kind::Rigctld && !Reachable(wiring_.host, wiring_.port)) {
     *problem = Name() + ": no connection";
     return false;
   }
@@ -120,9 +120,9 @@ bool HamlibPtt::Open(std::string* problem) {
   }
   rig_set_conf(rig, rig_token_lookup(rig, "timeout"), kCatTimeoutMs);
   rig_set_conf(rig, rig_token_lookup(rig, "retry"), kCatRetries);
-  if (wiring_.RigBaud > 0) {
+  if (wiring_.rigBaud > 0) {
     rig_set_conf(rig, rig_token_lookup(rig, "serial_speed"),
-                 std::to_string(wiring_.RigBaud).c_str());
+                 std::to_string(wiring_.rigBaud).c_str());
   }
   if (const int code = rig_open(rig); code != RIG_OK) {
     *problem = Name() + ": " + Reason(code);

@@ -23,10 +23,10 @@ FrameParity FrameParityOf(LineParity parity) {
 
 CharacterFrame FrameFor(const LineSettings& settings) {
   CharacterFrame frame;
-  frame.Baud = Baud(settings);
-  frame.DataBits = settings.DataBits;
-  frame.Parity = FrameParityOf(settings.Parity);
-  frame.StopHalves = HalfBitsPerCharacter(settings) - 2 * frame.LeadingBits();
+  frame.baud = Baud(settings);
+  frame.dataBits = settings.dataBits;
+  frame.parity = FrameParityOf(settings.parity);
+  frame.stopHalves = HalfBitsPerCharacter(settings) - 2 * frame.LeadingBits();
   return frame;
 }
 

@@ -31,13 +31,13 @@ std::unique_ptr<AudioEndpoint> MakeEndpoint(std::string_view wiring, std::string
 std::unique_ptr<Line> MakeModemLine(std::string_view wiring, const ModemSettings& settings,
                                     std::string* error) {
   if (!IsModemWiring(wiring)) return nullptr;
-  std::string problem = settings.Problem;
+  std::string problem = settings.problem;
   std::string wiringProblem;
   std::unique_ptr<AudioEndpoint> endpoint = MakeEndpoint(wiring, &wiringProblem);
   if (problem.empty()) problem = wiringProblem;
   if (error != nullptr) *error = problem;
   return std::make_unique<ModemLine>(std::string(wiring), settings, std::move(endpoint),
-                                     MakePtt(settings.Ptt), problem);
+                                     MakePtt(settings.ptt), problem);
 }
 
 }  // namespace stentor

@@ -20,7 +20,7 @@ ModemLine::ModemLine(std::string name, const ModemSettings& settings,
       ptt_(std::move(ptt)),
       setupProblem_(std::move(setupProblem)),
       timer_(kWakePeriod) {
-  if (setupProblem_.empty() && !settings_.Problem.empty()) setupProblem_ = settings_.Problem;
+  if (setupProblem_.empty() && !settings_.problem.empty()) setupProblem_ = settings_.problem;
 }
 
 ModemLine::~ModemLine() {
@@ -96,10 +96,10 @@ void ModemLine::Lose(const std::string& text) {
 void ModemLine::Build() {
   const CharacterFrame frame = FrameFor(line_);
   demodulator_ = std::make_unique<AfskDemodulator>(AfskDemodulator::Setup{
-      .SampleRate = audio_->SampleRate(), .Tones = settings_.Tones(), .Frame = frame});
+      .sampleRate = audio_->SampleRate(), .tones = settings_.Tones(), .frame = frame});
   if (!modulator_) {
     modulator_ =
-        std::make_unique<AfskModulator>(audio_->SampleRate(), settings_.Tones(), settings_.TxLevel);
+        std::make_unique<AfskModulator>(audio_->SampleRate(), settings_.Tones(), settings_.txLevel);
   }
   modulator_->SetFrame(frame);
 }
@@ -112,15 +112,15 @@ void ModemLine::Configure(const LineSettings& settings) {
 
 void ModemLine::SetWires(ModemWires wires) {
   wires_ = wires;
-  if (open_ && wires.Rts) Key(true);
+  if (open_ && wires.rts) Key(true);
 }
 
 ModemInputs ModemLine::Inputs() {
   if (!open_) return {};
-  return {.Cts = wires_.Rts,
-          .Dsr = wires_.Dtr,
-          .Ri = false,
-          .Dcd = demodulator_ && demodulator_->SignalPresent()};
+  return {.cts = wires_.rts,
+          .dsr = wires_.dtr,
+          .ri = false,
+          .dcd = demodulator_ && demodulator_->SignalPresent()};
 }
 
 void ModemLine::Key(bool keyed) {
@@ -156,12 +156,12 @@ void ModemLine::ReceiveAudio(Micros now) {
 }
 
 void ModemLine::Transmit(Micros now) {
-  const bool sending = wires_.Rts || modulator_->Backlog() > 0;
+  const bool sending = wires_.rts || modulator_->Backlog() > 0;
   if (sending) {
     Key(true);
     if (!open_) return;
     samples_.resize(audio_->PlayWanted(now));
-    modulator_->Generate(samples_, wires_.Rts);
+    modulator_->Generate(samples_, wires_.rts);
     std::string why;
     if (!audio_->Play(samples_, &why)) {
       Lose(why);
@@ -179,8 +179,8 @@ void ModemLine::Transmit(Micros now) {
 }
 
 void ModemLine::Send(std::uint8_t byte) {
-  if (!open_ || !wires_.Rts) return;
-  modulator_->Queue(static_cast<std::uint8_t>(byte & ((1u << line_.DataBits) - 1)));
+  if (!open_ || !wires_.rts) return;
+  modulator_->Queue(static_cast<std::uint8_t>(byte & ((1u << line_.dataBits) - 1)));
 }
 
 std::optional<std::uint8_t> ModemLine::Receive() {

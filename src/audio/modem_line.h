@@ -51,8 +51,8 @@ class ModemLine final : public Line {
   int WaitFd() const override { return open_ ? timer_.Fd() : -1; }
   std::size_t OutputBacklog() override;
 
-  std::string StatusNote() const override { return problem_.Note; }
-  std::string Problem() const override { return problem_.Text; }
+  std::string StatusNote() const override { return problem_.note; }
+  std::string Problem() const override { return problem_.text; }
   std::optional<double> RadioFrequencyMhz() override {
     return open_ ? ptt_->FrequencyMhz() : std::nullopt;
   }

@@ -18,10 +18,10 @@ class NoPtt final : public Ptt {
 }  // namespace
 
 std::unique_ptr<Ptt> MakePtt(const PttWiring& wiring) {
-  switch (wiring.Via) {
+  switch (wiring.via) {
     case PttWiring::Kind::SerialRts:
     case PttWiring::Kind::SerialDtr:
-      return std::make_unique<SerialPtt>(wiring.Device, wiring.Via == PttWiring::Kind::SerialRts);
+      return std::make_unique<SerialPtt>(wiring.device, wiring.via == PttWiring::Kind::SerialRts);
     case PttWiring::Kind::Hamlib:
     case PttWiring::Kind::Rigctld:
       return std::make_unique<HamlibPtt>(wiring);

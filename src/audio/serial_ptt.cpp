@@ -90,7 +90,7 @@ void SerialPtt::Close() {
 
 bool SerialPtt::Set(bool keyed, std::string* problem) {
   if (fd_ < 0) return !keyed;
-  const ModemWires wires{.Dtr = !onRts_ && keyed, .Rts = onRts_ && keyed};
+  const ModemWires wires{.dtr = !onRts_ && keyed, .rts = onRts_ && keyed};
   if (int error = SetTtyWires(fd_, wires); error != 0) {
     *problem = Reason(device_, error);
     return false;

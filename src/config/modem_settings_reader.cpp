@@ -59,27 +59,27 @@ std::vector<std::string> Split(std::string_view text, std::size_t parts) {
 
 bool ParseHamlib(std::string_view rest, PttWiring* wiring, std::string* why) {
   const std::vector<std::string> pieces = Split(rest, 3);
-  if (pieces.size() < 2 || !ParseWhole(pieces[0], &wiring->RigModel) || wiring->RigModel <= 0 ||
+  if (pieces.size() < 2 || !ParseWhole(pieces[0], &wiring->rigModel) || wiring->rigModel <= 0 ||
       pieces[1].empty()) {
     *why = "hamlib takes a rig model number and a port: hamlib:MODEL:PORT[:BAUD]";
     return false;
   }
-  wiring->RigPort = pieces[1];
-  if (pieces.size() == 3 && (!ParseWhole(pieces[2], &wiring->RigBaud) || wiring->RigBaud <= 0)) {
+  wiring->rigPort = pieces[1];
+  if (pieces.size() == 3 && (!ParseWhole(pieces[2], &wiring->rigBaud) || wiring->rigBaud <= 0)) {
     *why = "the rig's rate is not a whole number of baud";
     return false;
   }
-  wiring->Via = PttWiring::Kind::Hamlib;
+  wiring->via = PttWiring::Kind::Hamlib;
   return true;
 }
 
 bool ParseRigctld(std::string_view rest, PttWiring* wiring, std::string* why) {
-  wiring->Via = PttWiring::Kind::Rigctld;
+  wiring->via = PttWiring::Kind::Rigctld;
   if (rest.empty()) return true;
   const std::vector<std::string> pieces = Split(rest, 2);
-  if (!pieces[0].empty()) wiring->Host = pieces[0];
+  if (!pieces[0].empty()) wiring->host = pieces[0];
   if (pieces.size() == 2 &&
-      (!ParseWhole(pieces[1], &wiring->Port) || wiring->Port <= 0 || wiring->Port > 65535)) {
+      (!ParseWhole(pieces[1], &wiring->port) || wiring->port <= 0 || wiring->port > 65535)) {
     *why = "rigctld's port is not a TCP port number";
     return false;
   }
@@ -98,8 +98,8 @@ bool ParsePttWiring(std::string_view value, PttWiring* wiring, std::string* why)
     if (rest.empty()) return true;
   } else if (kind == "rts" || kind == "dtr") {
     if (!rest.empty()) {
-      wiring->Via = kind == "rts" ? PttWiring::Kind::SerialRts : PttWiring::Kind::SerialDtr;
-      wiring->Device = rest;
+      wiring->via = kind == "rts" ? PttWiring::Kind::SerialRts : PttWiring::Kind::SerialDtr;
+      wiring->device = rest;
       return true;
     }
     *why = kind + " takes a serial device: " + kind + ":/dev/ttyUSB1";
@@ -116,8 +116,8 @@ bool ParsePttWiring(std::string_view value, PttWiring* wiring, std::string* why)
 ModemSettings ParseModemSettings(const std::function<std::string(std::string_view key)>& lookup) {
   ModemSettings settings;
   const auto fail = [&](std::string_view key, const std::string& value, const std::string& why) {
-    if (settings.Problem.empty()) {
-      settings.Problem = "[modem] " + std::string(key) + "=" + value + ": " + why;
+    if (settings.problem.empty()) {
+      settings.problem = "[modem] " + std::string(key) + "=" + value + ": " + why;
     }
   };
   const auto number = [&](std::string_view key, double* field, double low, double high,
@@ -133,22 +133,22 @@ ModemSettings ParseModemSettings(const std::function<std::string(std::string_vie
     }
     *field = parsed;
   };
-  number("mark", &settings.Mark, kLowestTone, kHighestTone, " Hz");
-  number("shift", &settings.Shift, kLeastShift, kMostShift, " Hz");
-  double percent = settings.TxLevel * 100.0;
+  number("mark", &settings.mark, kLowestTone, kHighestTone, " Hz");
+  number("shift", &settings.shift, kLeastShift, kMostShift, " Hz");
+  double percent = settings.txLevel * 100.0;
   number("txlevel", &percent, 0.0, 100.0, " (percent of full scale)");
-  settings.TxLevel = percent / 100.0;
+  settings.txLevel = percent / 100.0;
   const std::string reverse = Trimmed(lookup("reverse"));
-  if (!reverse.empty() && !ParseSwitchWord(reverse, &settings.Reverse)) {
+  if (!reverse.empty() && !ParseSwitchWord(reverse, &settings.reverse)) {
     fail("reverse", reverse, "not on or off");
   }
-  if (settings.Problem.empty() && settings.Mark + settings.Shift > kHighestTone) {
+  if (settings.problem.empty() && settings.mark + settings.shift > kHighestTone) {
     fail("shift", Trimmed(lookup("shift")),
          "puts the upper tone above " + std::to_string(static_cast<int>(kHighestTone)) + " Hz");
   }
   const std::string ptt = Trimmed(lookup("ptt"));
   std::string why;
-  if (!ParsePttWiring(ptt, &settings.Ptt, &why)) fail("ptt", ptt, why);
+  if (!ParsePttWiring(ptt, &settings.ptt, &why)) fail("ptt", ptt, why);
   return settings;
 }
 

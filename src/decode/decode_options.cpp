@@ -37,15 +37,15 @@ bool ReadOption(std::string_view name, std::string_view value, DecodeOptions* op
                 std::string* problem) {
   bool good = true;
   if (name == "--mark") {
-    options->Mark = std::string(value);
+    options->mark = std::string(value);
   } else if (name == "--shift") {
-    options->Shift = std::string(value);
+    options->shift = std::string(value);
   } else if (name == "--reverse") {
-    options->Reverse = std::string(value);
+    options->reverse = std::string(value);
   } else if (name == "--unshift") {
     good = ReadSwitch(value, &options->Unshift);
   } else if (name == "--baud") {
-    good = ReadRate(value, &options->Baud);
+    good = ReadRate(value, &options->baud);
   } else {
     *problem = "unknown option " + std::string(name);
     return false;

@@ -13,11 +13,11 @@ namespace stentor {
 struct DecodeOptions {
   std::string File;
   // As written, read as the [modem] keys of the same names are.
-  std::optional<std::string> Mark;
-  std::optional<std::string> Shift;
-  std::optional<std::string> Reverse;
+  std::optional<std::string> mark;
+  std::optional<std::string> shift;
+  std::optional<std::string> reverse;
   std::optional<bool> Unshift;
-  int Baud = 45;  // a rate the UART's speed keys set: 45, 50, 75, 100, 300, 1200
+  int baud = 45;  // a rate the UART's speed keys set: 45, 50, 75, 100, 300, 1200
 };
 
 // The arguments after --decode: the file, then --mark HZ, --shift HZ, --reverse on|off,

@@ -36,9 +36,9 @@ ModemSettings Settings(const DecodeOptions& options, const ConfigurationFile& co
   };
   return ParseModemSettings([&](std::string_view key) -> std::string {
     if (key == "ptt") return "";
-    if (key == "mark" && options.Mark) return *options.Mark;
-    if (key == "shift" && options.Shift) return *options.Shift;
-    if (key == "reverse" && options.Reverse) return *options.Reverse;
+    if (key == "mark" && options.mark) return *options.mark;
+    if (key == "shift" && options.shift) return *options.shift;
+    if (key == "reverse" && options.reverse) return *options.reverse;
     return configured(key);
   });
 }
@@ -91,8 +91,8 @@ bool DecodeRecording(const DecodeOptions& options, const std::filesystem::path& 
   Pc pc(clock, directory);
   const ConfigurationFile configuration(pc.DosServices());
   const ModemSettings settings = Settings(options, configuration);
-  if (!settings.Problem.empty()) {
-    *problem = settings.Problem;
+  if (!settings.problem.empty()) {
+    *problem = settings.problem;
     return false;
   }
   ComWiring wiring;
@@ -107,7 +107,7 @@ bool DecodeRecording(const DecodeOptions& options, const std::filesystem::path& 
   }
   SerialDriver serial(pc);
   serial.SerialInit();
-  serial.SerialOpen(serial.SelectPortIndex(1), BaudIndex(options.Baud), kBaudotFraming.parity,
+  serial.SerialOpen(serial.SelectPortIndex(1), BaudIndex(options.baud), kBaudotFraming.parity,
                     kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial.SetPtt(false);
   BaudotReceiver receiver;

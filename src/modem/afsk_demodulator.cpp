@@ -22,41 +22,41 @@ constexpr double kRetakeOffset = 20.0;  // Hz
 constexpr double kOnsetEnergy = 1.5;
 
 double Centre(const AfskTones& tones) {
-  return (tones.Mark + tones.Space) / 2.0;
+  return (tones.mark + tones.space) / 2.0;
 }
 
 double FlatEdge(const AfskDemodulator::Setup& setup) {
   // The tones as far off as they may be, their keying sidebands, and room for the noise floor.
-  return std::abs(setup.Tones.Mark - setup.Tones.Space) / 2.0 + setup.SearchRange +
-         2.0 * setup.Frame.Baud;
+  return std::abs(setup.tones.mark - setup.tones.space) / 2.0 + setup.searchRange +
+         2.0 * setup.frame.baud;
 }
 
 double MinimumRate(const AfskDemodulator::Setup& setup) {
-  return std::max(kSamplesPerBit * setup.Frame.Baud, 2.5 * FlatEdge(setup));
+  return std::max(kSamplesPerBit * setup.frame.baud, 2.5 * FlatEdge(setup));
 }
 
 }  // namespace
 
 AfskDemodulator::AfskDemodulator(const Setup& setup)
     : setup_(setup),
-      blanker_(setup.SampleRate),
-      markOffset_(setup.Tones.Mark - Centre(setup.Tones)),
-      spaceOffset_(setup.Tones.Space - Centre(setup.Tones)),
-      converter_(setup.SampleRate, Centre(setup.Tones), FlatEdge(setup), MinimumRate(setup)),
-      samplesPerBit_(converter_.OutputRate() / setup.Frame.Baud),
+      blanker_(setup.sampleRate),
+      markOffset_(setup.tones.mark - Centre(setup.tones)),
+      spaceOffset_(setup.tones.space - Centre(setup.tones)),
+      converter_(setup.sampleRate, Centre(setup.tones), FlatEdge(setup), MinimumRate(setup)),
+      samplesPerBit_(converter_.OutputRate() / setup.frame.baud),
       markFilter_(converter_.OutputRate(), static_cast<int>(std::lround(samplesPerBit_)),
                   markOffset_, 0),
       spaceFilter_(converter_.OutputRate(), static_cast<int>(std::lround(samplesPerBit_)),
                    spaceOffset_, 0),
-      watch_({.SampleRate = converter_.OutputRate(),
-              .MarkOffset = markOffset_,
-              .SpaceOffset = spaceOffset_,
-              .Baud = setup.Frame.Baud,
-              .SearchRange = setup.SearchRange,
-              .FlatEdge = FlatEdge(setup)}),
+      watch_({.sampleRate = converter_.OutputRate(),
+              .markOffset = markOffset_,
+              .spaceOffset = spaceOffset_,
+              .baud = setup.frame.baud,
+              .searchRange = setup.searchRange,
+              .flatEdge = FlatEdge(setup)}),
       history_(kHistorySamples),
       recent_(static_cast<std::size_t>((kLookBackSeconds + 0.2) * converter_.OutputRate())),
-      sync_(setup.Frame, samplesPerBit_, markFilter_.Frequency(), spaceFilter_.Frequency()) {}
+      sync_(setup.frame, samplesPerBit_, markFilter_.Frequency(), spaceFilter_.Frequency()) {}
 
 void AfskDemodulator::Feed(std::span<const float> samples) {
   input_.assign(samples.begin(), samples.end());
@@ -171,7 +171,7 @@ std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
 void AfskDemodulator::Decode() {
   const double minimum =
       std::max(kCharacterEnergy * 2.0 * BitNoise(), kSignalShare * levels_.SignalEnergy());
-  const CharacterSync::Gate gate{.Limit = limit_, .MinimumEnergy = minimum};
+  const CharacterSync::Gate gate{.Limit = limit_, .minimumEnergy = minimum};
   while (auto found = sync_.Next(history_, levels_, gate)) Accept(*found);
 }
 
@@ -179,10 +179,10 @@ void AfskDemodulator::Accept(const FoundCharacter& found) {
   bytes_.push_back(found.Byte);
   // The character's own bits, as decided, teach the levels; the mark before it was the last
   // character's.
-  for (int window = 1; window < found.Frame.Windows; ++window) {
+  for (int window = 1; window < found.frame.windows; ++window) {
     const auto slot = static_cast<std::size_t>(window);
-    const std::int64_t end = found.Frame.Ends[slot];
-    levels_.Learn(history_.Mark(end), history_.Space(end), found.Frame.Marks[slot] ? 1.0 : 0.0);
+    const std::int64_t end = found.frame.Ends[slot];
+    levels_.Learn(history_.Mark(end), history_.Space(end), found.frame.marks[slot] ? 1.0 : 0.0);
   }
 }
 

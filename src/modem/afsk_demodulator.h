@@ -31,10 +31,10 @@ namespace stentor {
 class AfskDemodulator {
  public:
   struct Setup {
-    double SampleRate = 8000.0;
-    AfskTones Tones;
-    CharacterFrame Frame;
-    double SearchRange = 150.0;  // Hz either way
+    double sampleRate = 8000.0;
+    AfskTones tones;
+    CharacterFrame frame;
+    double searchRange = 150.0;  // Hz either way
   };
 
   explicit AfskDemodulator(const Setup& setup);

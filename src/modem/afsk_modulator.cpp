@@ -9,16 +9,16 @@ AfskModulator::AfskModulator(double sampleRate, AfskTones tones, double level)
     : sampleRate_(sampleRate), tones_(tones), level_(level) {}
 
 double AfskModulator::NextFrequency(bool keyed) {
-  if (queue_.empty()) return keyed ? tones_.Mark : 0.0;
+  if (queue_.empty()) return keyed ? tones_.mark : 0.0;
   const bool mark = FrameBitIsMark(frame_, queue_.front(), static_cast<int>(bitTime_));
-  bitTime_ += frame_.Baud / sampleRate_;
+  bitTime_ += frame_.baud / sampleRate_;
   if (bitTime_ >= frame_.LengthInBits()) {
     // The next character starts where this one ended, to the fraction of a sample.
     bitTime_ -= frame_.LengthInBits();
     queue_.pop_front();
     if (queue_.empty()) bitTime_ = 0.0;
   }
-  return mark ? tones_.Mark : tones_.Space;
+  return mark ? tones_.mark : tones_.space;
 }
 
 void AfskModulator::Generate(std::span<float> out, bool keyed) {

@@ -4,8 +4,8 @@ namespace stentor {
 
 // The two audio tones of the modem, in Hz.
 struct AfskTones {
-  double Mark = 2125.0;
-  double Space = 2295.0;
+  double mark = 2125.0;
+  double space = 2295.0;
 };
 
 // Mark at `mark`, space `shift` above it; reversed, the two swap places.

@@ -25,9 +25,9 @@ bool ParityBitIsMark(FrameParity parity, std::uint8_t data) {
 
 bool FrameBitIsMark(const CharacterFrame& frame, std::uint8_t byte, int index) {
   if (index <= 0) return false;
-  const auto data = static_cast<std::uint8_t>(byte & ((1u << frame.DataBits) - 1));
-  if (index <= frame.DataBits) return ((data >> (index - 1)) & 1) != 0;
-  if (index < frame.LeadingBits()) return ParityBitIsMark(frame.Parity, data);
+  const auto data = static_cast<std::uint8_t>(byte & ((1u << frame.dataBits) - 1));
+  if (index <= frame.dataBits) return ((data >> (index - 1)) & 1) != 0;
+  if (index < frame.LeadingBits()) return ParityBitIsMark(frame.parity, data);
   return true;
 }
 

@@ -63,7 +63,7 @@ CharacterSync::Placed CharacterSync::HuntBest(Look& look, std::int64_t from,
   Placed best;
   for (const double rate : kHuntRates) {
     const Placed here = Best(look, from, to, kHuntRun, nominalBit_ * (1.0 + rate));
-    if (here.Score > best.Score) best = here;
+    if (here.score > best.score) best = here;
   }
   return best;
 }
@@ -98,18 +98,18 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
     return std::nullopt;
   }
   const Placed placed = Best(look, from, to, 1, bit_);
-  const FrameScorer::Score found = scorer_.Evaluate(look.History, look.Levels, placed.Start, bit_);
-  if (kFollowOdds + found.Any - found.Pause <= 0.0 || !Energetic(look, found)) {
+  const FrameScorer::Score found = scorer_.Evaluate(look.History, look.Levels, placed.start, bit_);
+  if (kFollowOdds + found.any - found.pause <= 0.0 || !Energetic(look, found)) {
     Restart(from);
     return std::nullopt;
   }
-  Follow(placed.Start);
+  Follow(placed.start);
   FoundCharacter decided{.Byte = 0,
-                         .Start = timing_,
-                         .Frame = scorer_.Evaluate(look.History, look.Levels, timing_, bit_)};
-  decided.Byte = decided.Frame.Data;
-  if (!decided.Frame.Marks[static_cast<std::size_t>(decided.Frame.Windows - 1)]) {
-    Restart(decided.Frame.Ends[1]);
+                         .start = timing_,
+                         .frame = scorer_.Evaluate(look.History, look.Levels, timing_, bit_)};
+  decided.Byte = decided.frame.Data;
+  if (!decided.frame.marks[static_cast<std::size_t>(decided.frame.windows - 1)]) {
+    Restart(decided.frame.Ends[1]);
   }
   return decided;
 }
@@ -129,30 +129,30 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     }
     Placed placed = HuntBest(look, huntFrom_ - back, huntFrom_ + ahead);
     FrameScorer::Score found =
-        scorer_.Evaluate(look.History, look.Levels, placed.Start, placed.Bit);
+        scorer_.Evaluate(look.History, look.Levels, placed.start, placed.bit);
     if (!Plausible(look, found)) {
       huntFrom_ += skip;
       continue;
     }
     // A run that starts with a character of few level changes (LTRS after a pause) may score
     // below the run after it: the character a period earlier is the first.
-    const Placed earlier = Refine(look, placed.Start - frame_.LengthInBits() * placed.Bit,
-                                  kEarlierReach, 1, placed.Bit);
-    if (earlier.Start >= static_cast<double>(huntFrom_ - back)) {
+    const Placed earlier = Refine(look, placed.start - frame_.LengthInBits() * placed.bit,
+                                  kEarlierReach, 1, placed.bit);
+    if (earlier.start >= static_cast<double>(huntFrom_ - back)) {
       const FrameScorer::Score before =
-          scorer_.Evaluate(look.History, look.Levels, earlier.Start, placed.Bit);
+          scorer_.Evaluate(look.History, look.Levels, earlier.start, placed.bit);
       if (Plausible(look, before)) {
         placed = earlier;
         found = before;
       }
     }
     locked_ = true;
-    bit_ = placed.Bit;
-    timing_ = placed.Start;
+    bit_ = placed.bit;
+    timing_ = placed.start;
     period_ = frame_.LengthInBits() * bit_;
     followed_ = std::min(followed_, kRelockCharacters);
     expected_ = timing_ + period_;
-    return FoundCharacter{.Byte = found.Data, .Start = timing_, .Frame = found};
+    return FoundCharacter{.Byte = found.Data, .start = timing_, .frame = found};
   }
   return std::nullopt;
 }
@@ -184,12 +184,12 @@ CharacterSync::Placed CharacterSync::Refine(Look& look, double around, double re
                                             double bit) const {
   // Halving steps: in phase, the sums are sharp in time, so the start is placed to a fraction
   // of a sample.
-  Placed best{.Start = around, .Bit = bit, .Score = FineScore(look, around, run, bit)};
+  Placed best{.start = around, .bit = bit, .score = FineScore(look, around, run, bit)};
   for (double step = reach; step >= kFineStep; step /= 2.0) {
-    const double centre = best.Start;
+    const double centre = best.start;
     for (const double t : {centre - step, centre + step}) {
       const double s = FineScore(look, t, run, bit);
-      if (s > best.Score) best = {.Start = t, .Bit = bit, .Score = s};
+      if (s > best.score) best = {.start = t, .bit = bit, .score = s};
     }
   }
   return best;
@@ -209,19 +209,19 @@ CharacterSync::Placed CharacterSync::Best(Look& look, std::int64_t from, std::in
     if (near == top.end()) near = std::min_element(top.begin(), top.end());
     if (s > near->first) *near = {s, t};
   }
-  Placed best{.Start = static_cast<double>(from), .Bit = bit, .Score = -1e300};
+  Placed best{.start = static_cast<double>(from), .bit = bit, .score = -1e300};
   for (const auto& [rough, t] : top) {
     if (rough <= -1e300) continue;
     const Placed refined = Refine(look, static_cast<double>(t), 2.0, run, bit);
-    if (refined.Score > best.Score) best = refined;
+    if (refined.score > best.score) best = refined;
   }
   return best;
 }
 
 bool CharacterSync::Plausible(Look& look, const FrameScorer::Score& score) const {
   // Clearly likelier than a pause on mark, ending on a mark, and carrying the energy of one.
-  const bool stopIsMark = score.Marks[static_cast<std::size_t>(score.Windows - 1)];
-  return score.Any - score.Pause > kHuntOdds && stopIsMark && Energetic(look, score);
+  const bool stopIsMark = score.marks[static_cast<std::size_t>(score.windows - 1)];
+  return score.any - score.pause > kHuntOdds && stopIsMark && Energetic(look, score);
 }
 
 bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const {
@@ -231,8 +231,8 @@ bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const
     const std::int64_t end = score.Ends[static_cast<std::size_t>(window)];
     return static_cast<double>(look.History.Mark(end)) + look.History.Space(end);
   };
-  const double minimum = look.Limits.MinimumEnergy;
-  const int stop = score.Windows - 1;
+  const double minimum = look.Limits.minimumEnergy;
+  const int stop = score.windows - 1;
   if (energy(0) + energy(1) < 2.0 * minimum || energy(1) + energy(stop) < 2.0 * minimum) {
     return false;
   }
@@ -240,11 +240,11 @@ bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const
   // cannot carry the noise after it.
   double total = 0.0;
   double strongest = 0.0;
-  for (int window = 0; window < score.Windows; ++window) {
+  for (int window = 0; window < score.windows; ++window) {
     total += energy(window);
     strongest = std::max(strongest, energy(window));
   }
-  return total - strongest >= minimum * (score.Windows - 1);
+  return total - strongest >= minimum * (score.windows - 1);
 }
 
 void CharacterSync::Follow(double found) {

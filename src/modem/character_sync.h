@@ -15,8 +15,8 @@ namespace stentor {
 // scored windows (the mark before, start, data, parity, first stop bit).
 struct FoundCharacter {
   std::uint8_t Byte = 0;
-  double Start = 0.0;
-  FrameScorer::Score Frame;
+  double start = 0.0;
+  FrameScorer::Score frame;
 };
 
 // Finds the characters in the history and their timing, as a UART does from each start bit,
@@ -43,7 +43,7 @@ class CharacterSync {
   // on average at least MinimumEnergy (mark and space together), the strongest left out.
   struct Gate {
     std::int64_t Limit = -1;
-    double MinimumEnergy = 0.0;
+    double minimumEnergy = 0.0;
   };
 
   // Hunts again from the sample.
@@ -65,9 +65,9 @@ class CharacterSync {
   struct Look;
   // A start and a bit length, and how likely a character (or a run of them) is there.
   struct Placed {
-    double Start = 0.0;
-    double Bit = 0.0;
-    double Score = -1e300;
+    double start = 0.0;
+    double bit = 0.0;
+    double score = -1e300;
   };
   std::optional<FoundCharacter> NextLocked(Look& look);
   std::optional<FoundCharacter> NextHunting(Look& look);

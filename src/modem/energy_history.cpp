@@ -28,12 +28,12 @@ const EnergyHistory::Entry& EnergyHistory::At(std::int64_t index) const {
 double EnergyHistory::Llr(std::int64_t index, const ToneLevels& levels) {
   if (!Holds(index)) return 0.0;
   Entry& entry = entries_[static_cast<std::size_t>(index) % entries_.size()];
-  if (!entry.Known || entry.Version != levels.Version()) {
-    entry.Llr = levels.Llr(std::norm(entry.Mark), std::norm(entry.Space));
+  if (!entry.known || entry.Version != levels.Version()) {
+    entry.llr = levels.Llr(std::norm(entry.mark), std::norm(entry.space));
     entry.Version = levels.Version();
-    entry.Known = true;
+    entry.known = true;
   }
-  return entry.Llr;
+  return entry.llr;
 }
 
 }  // namespace stentor

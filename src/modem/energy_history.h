@@ -22,20 +22,20 @@ class EnergyHistory {
   bool Holds(std::int64_t index) const;
 
   // The bit filters' sums for the window that ends at the sample (0 outside the history).
-  std::complex<float> MarkSum(std::int64_t index) const { return At(index).Mark; }
-  std::complex<float> SpaceSum(std::int64_t index) const { return At(index).Space; }
-  float Mark(std::int64_t index) const { return std::norm(At(index).Mark); }
-  float Space(std::int64_t index) const { return std::norm(At(index).Space); }
+  std::complex<float> MarkSum(std::int64_t index) const { return At(index).mark; }
+  std::complex<float> SpaceSum(std::int64_t index) const { return At(index).space; }
+  float Mark(std::int64_t index) const { return std::norm(At(index).mark); }
+  float Space(std::int64_t index) const { return std::norm(At(index).space); }
   // The log-likelihood ratio of mark for the bit window that ends at the sample.
   double Llr(std::int64_t index, const ToneLevels& levels);
 
  private:
   struct Entry {
-    std::complex<float> Mark;
-    std::complex<float> Space;
-    double Llr = 0.0;
+    std::complex<float> mark;
+    std::complex<float> space;
+    double llr = 0.0;
     std::uint32_t Version = 0;
-    bool Known = false;
+    bool known = false;
   };
   const Entry& At(std::int64_t index) const;
 

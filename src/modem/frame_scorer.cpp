@@ -20,8 +20,8 @@ double AddLogs(double a, double b) {
 // One bit's window: its two sums, each tone's evidence on its own, and the turn of phase
 // that a change of level at its start brings.
 struct FrameScorer::Window {
-  std::complex<double> Mark;
-  std::complex<double> Space;
+  std::complex<double> mark;
+  std::complex<double> space;
   double MarkEvidence = 0.0;
   double SpaceEvidence = 0.0;
   std::complex<double> MarkToSpace;  // the turn when the level goes from mark to space here
@@ -51,8 +51,8 @@ void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, d
     const std::int64_t end = std::llround(start + j * bit);
     windows.Ends[slot] = end;
     Window& w = windows.Each[slot];
-    w.Mark = std::complex<double>(history.MarkSum(end)) * markGain;
-    w.Space = std::complex<double>(history.SpaceSum(end)) * spaceGain;
+    w.mark = std::complex<double>(history.MarkSum(end)) * markGain;
+    w.space = std::complex<double>(history.SpaceSum(end)) * spaceGain;
     w.MarkEvidence = levels.Evidence(true, history.Mark(end));
     w.SpaceEvidence = levels.Evidence(false, history.Space(end));
     // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
@@ -77,7 +77,7 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
     }
     marks[slot] = mark;
     const Window& w = windows.Each[slot];
-    sum += (mark ? w.Mark : w.Space) * turn;
+    sum += (mark ? w.mark : w.space) * turn;
     separate += mark ? w.MarkEvidence : w.SpaceEvidence;
     strength += mark ? windows.MarkStrength : windows.SpaceStrength;
   }
@@ -93,11 +93,11 @@ FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const Ton
                    likelihoods.second + std::log(1.0 - kCoherentShare));
   };
   Score score;
-  score.Windows = windows_;
+  score.windows = windows_;
   score.Ends = windows.Ends;
   std::array<bool, kMaxWindows> marks{};
-  score.Pause = mixture(Likelihoods(windows, 0, true, marks));
-  const int values = 1 << frame_.DataBits;
+  score.pause = mixture(Likelihoods(windows, 0, true, marks));
+  const int values = 1 << frame_.dataBits;
   score.Best = -1e300;
   double any = -1e300;
   for (int value = 0; value < values; ++value) {
@@ -107,10 +107,10 @@ FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const Ton
     if (likelihood > score.Best) {
       score.Best = likelihood;
       score.Data = data;
-      score.Marks = marks;
+      score.marks = marks;
     }
   }
-  score.Any = any - std::log(static_cast<double>(values));
+  score.any = any - std::log(static_cast<double>(values));
   return score;
 }
 
@@ -122,7 +122,7 @@ double FrameScorer::Likeliest(const EnergyHistory& history, const ToneLevels& le
   const double coherentShare = std::log(kCoherentShare);
   const double separateShare = std::log(1.0 - kCoherentShare);
   double best = -1e300;
-  for (int value = 0; value < (1 << frame_.DataBits); ++value) {
+  for (int value = 0; value < (1 << frame_.dataBits); ++value) {
     const auto [coherent, separate] =
         Likelihoods(windows, static_cast<std::uint8_t>(value), false, marks);
     best = std::max({best, coherent + coherentShare, separate + separateShare});

@@ -23,14 +23,14 @@ class FrameScorer {
 
   struct Score {
     double Best = 0.0;      // log-likelihood (over noise alone) of the likeliest character
-    double Any = 0.0;       // of a character of any value, all values alike
-    double Pause = 0.0;     // of mark all through instead
+    double any = 0.0;       // of a character of any value, all values alike
+    double pause = 0.0;     // of mark all through instead
     std::uint8_t Data = 0;  // the likeliest character's data bits
     // The windows: the mark before, the start bit, data, parity, the first stop bit; the
     // sample that ends each, and the level of each in the likeliest character.
     std::array<std::int64_t, kMaxWindows> Ends{};
-    std::array<bool, kMaxWindows> Marks{};
-    int Windows = 0;
+    std::array<bool, kMaxWindows> marks{};
+    int windows = 0;
   };
 
   // markFrequency and spaceFrequency: the bit filters' frequencies, radians per sample.

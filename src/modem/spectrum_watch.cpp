@@ -40,10 +40,10 @@ std::size_t PowerOfTwoAtLeast(double value) {
 
 SpectrumWatch::SpectrumWatch(const Setup& setup)
     : setup_(setup),
-      size_(PowerOfTwoAtLeast(setup.SampleRate * kTransformSeconds)),
+      size_(PowerOfTwoAtLeast(setup.sampleRate * kTransformSeconds)),
       hop_(size_ / 4),
-      binWidth_(setup.SampleRate / static_cast<double>(size_)),
-      lobeBins_(kLobeBauds * setup.Baud / binWidth_),
+      binWidth_(setup.sampleRate / static_cast<double>(size_)),
+      lobeBins_(kLobeBauds * setup.baud / binWidth_),
       window_(size_),
       input_(size_),
       latest_(size_),
@@ -74,7 +74,7 @@ void SpectrumWatch::Analyse() {
   }
   Fft(buffer);
   for (std::size_t i = 0; i < size_; ++i) latest_[i] = std::norm(buffer[i]);
-  const double hopSeconds = static_cast<double>(hop_) / setup_.SampleRate;
+  const double hopSeconds = static_cast<double>(hop_) / setup_.sampleRate;
   const bool first = floor_ == 0.0;
   Average(fast_, first ? 1.0 : std::min(1.0, hopSeconds / kFastSeconds));
   if (!present_) {
@@ -84,7 +84,7 @@ void SpectrumWatch::Analyse() {
     slowCount_ = std::min(slowCount_ + 1.0, kSlowSeconds / hopSeconds);
     Average(slow_, 1.0 / slowCount_);
   }
-  const double range = setup_.SearchRange / binWidth_;
+  const double range = setup_.searchRange / binWidth_;
   const double current = offset_ / binWidth_;
   floor_ = FloorPower();
   if (present_) {
@@ -102,13 +102,13 @@ void SpectrumWatch::Analyse() {
 bool SpectrumWatch::Returning() const {
   // A signal that faded out a moment ago comes back where it was, and may come back with one
   // tone only (the other still faded).
-  return sinceHeld_ < kReturnSeconds * setup_.SampleRate / static_cast<double>(hop_) &&
+  return sinceHeld_ < kReturnSeconds * setup_.sampleRate / static_cast<double>(hop_) &&
          floor_ > kNoFloor && LobePower(fast_, heldOffset_ / binWidth_) >= kOpenRatio * floor_;
 }
 
 void SpectrumWatch::Follow(double currentBins) {
-  const double range = setup_.SearchRange / binWidth_;
-  const double shift = std::abs(setup_.SpaceOffset - setup_.MarkOffset) / binWidth_;
+  const double range = setup_.searchRange / binWidth_;
+  const double shift = std::abs(setup_.spaceOffset - setup_.markOffset) / binWidth_;
   const double here = LobePower(slow_, currentBins);
   for (const double swapped : {currentBins - shift, currentBins + shift}) {
     if (std::abs(swapped) > range || LobePower(slow_, swapped) < kSwapRatio * here) continue;
@@ -125,7 +125,7 @@ void SpectrumWatch::Follow(double currentBins) {
   const double follow = kFollowRange / binWidth_;
   const double found = Search(currentBins - follow, currentBins + follow, false) * binWidth_;
   offset_ = std::clamp(offset_ + std::clamp(found - offset_, -kFollowStep, kFollowStep),
-                       -setup_.SearchRange, setup_.SearchRange);
+                       -setup_.searchRange, setup_.searchRange);
 }
 
 void SpectrumWatch::Average(std::vector<float>& spectrum, double weight) const {
@@ -156,8 +156,8 @@ double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, double centre
 
 std::pair<double, double> SpectrumWatch::Lobes(const std::vector<float>& spectrum,
                                                double offsetBins) const {
-  return {ToneLobe(spectrum, setup_.MarkOffset / binWidth_ + offsetBins),
-          ToneLobe(spectrum, setup_.SpaceOffset / binWidth_ + offsetBins)};
+  return {ToneLobe(spectrum, setup_.markOffset / binWidth_ + offsetBins),
+          ToneLobe(spectrum, setup_.spaceOffset / binWidth_ + offsetBins)};
 }
 
 double SpectrumWatch::LobePower(const std::vector<float>& spectrum, double offsetBins) const {
@@ -198,10 +198,10 @@ double SpectrumWatch::Search(double fromBins, double toBins, bool pairs) const {
 }
 
 double SpectrumWatch::FloorPower() const {
-  const double edge = setup_.FlatEdge / binWidth_;
-  const double guard = lobeBins_ + setup_.Baud / binWidth_;
-  const double mark = setup_.MarkOffset / binWidth_ + offset_ / binWidth_;
-  const double space = setup_.SpaceOffset / binWidth_ + offset_ / binWidth_;
+  const double edge = setup_.flatEdge / binWidth_;
+  const double guard = lobeBins_ + setup_.baud / binWidth_;
+  const double mark = setup_.markOffset / binWidth_ + offset_ / binWidth_;
+  const double space = setup_.spaceOffset / binWidth_ + offset_ / binWidth_;
   double total = 0.0;
   int count = 0;
   for (int bin = -static_cast<int>(edge); bin <= static_cast<int>(edge); ++bin) {

@@ -20,12 +20,12 @@ namespace stentor {
 class SpectrumWatch {
  public:
   struct Setup {
-    double SampleRate = 0.0;  // of the baseband
-    double MarkOffset = 0.0;  // nominal tone frequencies in the baseband, Hz
-    double SpaceOffset = 0.0;
-    double Baud = 45.45;
-    double SearchRange = 150.0;  // Hz either way
-    double FlatEdge = 0.0;       // Hz either side of 0 where the baseband is flat
+    double sampleRate = 0.0;  // of the baseband
+    double markOffset = 0.0;  // nominal tone frequencies in the baseband, Hz
+    double spaceOffset = 0.0;
+    double baud = 45.45;
+    double searchRange = 150.0;  // Hz either way
+    double flatEdge = 0.0;       // Hz either side of 0 where the baseband is flat
   };
 
   explicit SpectrumWatch(const Setup& setup);

@@ -33,7 +33,7 @@ double LogBesselI0(double x) {
 }
 
 double ToneLevels::Tone::Amplitude() const {
-  return std::sqrt(std::max(On - Off, 0.0));
+  return std::sqrt(std::max(on - off, 0.0));
 }
 
 void ToneLevels::Reset(double noise, double signal) {
@@ -44,9 +44,9 @@ void ToneLevels::Reset(double noise, double signal) {
 }
 
 void ToneLevels::LearnTone(Tone& tone, double energy, double onChance) {
-  tone.On += kLearnRate * onChance * (energy - tone.On);
-  tone.Off += kLearnRate * (1.0 - onChance) * (energy - tone.Off);
-  tone.Off = std::max(tone.Off, kTiny);
+  tone.on += kLearnRate * onChance * (energy - tone.on);
+  tone.off += kLearnRate * (1.0 - onChance) * (energy - tone.off);
+  tone.off = std::max(tone.off, kTiny);
 }
 
 void ToneLevels::Learn(double mark, double space, double markChance) {
@@ -58,8 +58,8 @@ void ToneLevels::Learn(double mark, double space, double markChance) {
 double ToneLevels::Evidence(const Tone& tone, double energy) {
   // Rice over Rayleigh: the likelihood of the energy with the tone sent over without it.
   const double amplitude = tone.Amplitude();
-  const double x = 2.0 * amplitude * std::sqrt(std::max(energy, 0.0)) / tone.Off;
-  return LogBesselI0(x) - amplitude * amplitude / tone.Off;
+  const double x = 2.0 * amplitude * std::sqrt(std::max(energy, 0.0)) / tone.off;
+  return LogBesselI0(x) - amplitude * amplitude / tone.off;
 }
 
 double ToneLevels::Evidence(bool mark, double energy) const {
@@ -71,12 +71,12 @@ double ToneLevels::Llr(double mark, double space) const {
 }
 
 double ToneLevels::Gain(bool mark) const {
-  return Of(mark).Amplitude() / Of(mark).Off;
+  return Of(mark).Amplitude() / Of(mark).off;
 }
 
 double ToneLevels::Strength(bool mark) const {
   const double amplitude = Of(mark).Amplitude();
-  return amplitude * amplitude / Of(mark).Off;
+  return amplitude * amplitude / Of(mark).off;
 }
 
 double ToneLevels::SignalEnergy() const {

@@ -33,8 +33,8 @@ class ToneLevels {
 
  private:
   struct Tone {
-    double On = 2.0;  // mean energy with the tone sent
-    double Off = 1.0;
+    double on = 2.0;  // mean energy with the tone sent
+    double off = 1.0;
     double Amplitude() const;
   };
   static double Evidence(const Tone& tone, double energy);

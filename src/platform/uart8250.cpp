@@ -18,14 +18,14 @@ Uart8250::~Uart8250() {
 LineSettings Uart8250::Settings() const {
   LineSettings settings;
   settings.Divisor = divisor_;
-  settings.DataBits = 5 + (lcr_ & Lcr::kWordLength);
-  settings.LongStop = (lcr_ & Lcr::kLongStop) != 0;
+  settings.dataBits = 5 + (lcr_ & Lcr::kWordLength);
+  settings.longStop = (lcr_ & Lcr::kLongStop) != 0;
   if (lcr_ & Lcr::kParityEnable) {
     const bool even = (lcr_ & Lcr::kEvenParity) != 0;
     if (lcr_ & Lcr::kStickParity) {
-      settings.Parity = even ? LineParity::Space : LineParity::Mark;
+      settings.parity = even ? LineParity::Space : LineParity::Mark;
     } else {
-      settings.Parity = even ? LineParity::Even : LineParity::Odd;
+      settings.parity = even ? LineParity::Even : LineParity::Odd;
     }
   }
   return settings;
@@ -227,10 +227,10 @@ void Uart8250::LatchModemInputs() {
   if (!line_->IsOpen()) return;
   const ModemInputs inputs = line_->Inputs();
   if (inputs == lastInputs_) return;
-  if (inputs.Cts != lastInputs_.Cts) msrDeltas_ |= Msr::kDeltaCts;
-  if (inputs.Dsr != lastInputs_.Dsr) msrDeltas_ |= Msr::kDeltaDsr;
-  if (lastInputs_.Ri && !inputs.Ri) msrDeltas_ |= Msr::kTrailingRi;
-  if (inputs.Dcd != lastInputs_.Dcd) msrDeltas_ |= Msr::kDeltaDcd;
+  if (inputs.cts != lastInputs_.cts) msrDeltas_ |= Msr::kDeltaCts;
+  if (inputs.dsr != lastInputs_.dsr) msrDeltas_ |= Msr::kDeltaDsr;
+  if (lastInputs_.ri && !inputs.ri) msrDeltas_ |= Msr::kTrailingRi;
+  if (inputs.dcd != lastInputs_.dcd) msrDeltas_ |= Msr::kDeltaDcd;
   lastInputs_ = inputs;
 }
 
@@ -238,10 +238,10 @@ std::uint8_t Uart8250::ReadModemStatus() {
   LatchModemInputs();
   std::uint8_t value = msrDeltas_;
   msrDeltas_ = 0;  // reading the register clears the deltas
-  if (lastInputs_.Cts) value |= Msr::kCts;
-  if (lastInputs_.Dsr) value |= Msr::kDsr;
-  if (lastInputs_.Ri) value |= Msr::kRi;
-  if (lastInputs_.Dcd) value |= Msr::kDcd;
+  if (lastInputs_.cts) value |= Msr::kCts;
+  if (lastInputs_.dsr) value |= Msr::kDsr;
+  if (lastInputs_.ri) value |= Msr::kRi;
+  if (lastInputs_.dcd) value |= Msr::kDcd;
   return value;
 }
 
@@ -321,11 +321,11 @@ void Uart8250::EndUseIfClosed() {
 }
 
 ModemWires Uart8250::Wires() const {
-  return {.Dtr = (mcr_ & Mcr::kDtr) != 0, .Rts = (mcr_ & Mcr::kRts) != 0};
+  return {.dtr = (mcr_ & Mcr::kDtr) != 0, .rts = (mcr_ & Mcr::kRts) != 0};
 }
 
 std::uint8_t Uart8250::DataMask() const {
-  return static_cast<std::uint8_t>((1u << Settings().DataBits) - 1);
+  return static_cast<std::uint8_t>((1u << Settings().dataBits) - 1);
 }
 
 }  // namespace stentor

@@ -131,7 +131,7 @@ void ContactWindow::DrawField(int index, std::string_view text) {
 
 void ContactWindow::ShowNote(const WindowNote& note) {
   console_.PokeText(Padded({}, kNoteWidth), kNoteRow, kTextColumn, kTextAttr);
-  const std::string_view text = note.Text;
+  const std::string_view text = note.text;
   console_.PokeText(text.substr(0, std::min<std::size_t>(text.size(), kNoteWidth)), kNoteRow,
                     kTextColumn, note.Attr);
 }

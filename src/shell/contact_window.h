@@ -24,7 +24,7 @@ struct ContactDraft {
 
 // A line of the window under the fields: worked before, or why a contact was not logged.
 struct WindowNote {
-  std::string Text;
+  std::string text;
   std::uint8_t Attr = 0x07;
 };
 

@@ -13,21 +13,21 @@ struct FrameCase {
 
 TEST(CharacterFrame, FollowsTheUartsFraming) {
   const FrameCase cases[] = {
-      {{.Divisor = 2534, .DataBits = 5, .Parity = LineParity::None, .LongStop = true}, 7.5, false},
-      {{.Divisor = 384, .DataBits = 8, .Parity = LineParity::None, .LongStop = false}, 10.0, false},
-      {{.Divisor = 12, .DataBits = 7, .Parity = LineParity::Even, .LongStop = true}, 11.0, true},
-      {{.Divisor = 12, .DataBits = 7, .Parity = LineParity::Odd, .LongStop = false}, 10.0, false},
-      {{.Divisor = 12, .DataBits = 5, .Parity = LineParity::None, .LongStop = false}, 7.0, false},
+      {{.Divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true}, 7.5, false},
+      {{.Divisor = 384, .dataBits = 8, .parity = LineParity::None, .longStop = false}, 10.0, false},
+      {{.Divisor = 12, .dataBits = 7, .parity = LineParity::Even, .longStop = true}, 11.0, true},
+      {{.Divisor = 12, .dataBits = 7, .parity = LineParity::Odd, .longStop = false}, 10.0, false},
+      {{.Divisor = 12, .dataBits = 5, .parity = LineParity::None, .longStop = false}, 7.0, false},
   };
   for (const FrameCase& c : cases) {
     const CharacterFrame frame = FrameFor(c.Settings);
     EXPECT_DOUBLE_EQ(frame.LengthInBits(), c.Bits) << FramingText(c.Settings);
-    EXPECT_NEAR(frame.Baud, 115200.0 / c.Settings.Divisor, 1e-9);
+    EXPECT_NEAR(frame.baud, 115200.0 / c.Settings.Divisor, 1e-9);
     EXPECT_FALSE(FrameBitIsMark(frame, 0xFF, 0)) << "start bit";
     EXPECT_TRUE(FrameBitIsMark(frame, 0x01, 1)) << "lowest data bit first";
     EXPECT_FALSE(FrameBitIsMark(frame, 0x01, 2));
-    if (frame.Parity != FrameParity::None) {
-      EXPECT_EQ(FrameBitIsMark(frame, 0x01, frame.DataBits + 1), c.ParityMark);
+    if (frame.parity != FrameParity::None) {
+      EXPECT_EQ(FrameBitIsMark(frame, 0x01, frame.dataBits + 1), c.ParityMark);
     }
     EXPECT_TRUE(FrameBitIsMark(frame, 0x00, frame.LeadingBits())) << "stop bit";
   }

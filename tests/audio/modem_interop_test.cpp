@@ -78,7 +78,7 @@ TEST(ModemInterop, WeDecodeMinimodemsTransmission) {
   std::string problem;
   ASSERT_TRUE(reader.Open(file, &problem)) << problem;
   AfskDemodulator demodulator(
-      {.SampleRate = reader.SampleRate(), .Tones = TonesFor(2125.0, 170.0, false), .Frame = {}});
+      {.sampleRate = reader.SampleRate(), .tones = TonesFor(2125.0, 170.0, false), .frame = {}});
   std::vector<float> block(1024);
   std::vector<float> silence(11025, 0.0F);
   demodulator.Feed(silence);

@@ -22,7 +22,7 @@ namespace {
 using testing::ScratchDir;
 
 constexpr LineSettings kBaudot{
-    .Divisor = 2534, .DataBits = 5, .Parity = LineParity::None, .LongStop = true};
+    .Divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true};
 
 // A TCP port on this machine that nothing listens on.
 int UnusedPort() {
@@ -42,7 +42,7 @@ class PttLineTest : public ::testing::Test {
   std::unique_ptr<Line> LineWithPtt(const std::string& ptt) {
     const ModemSettings settings =
         ParseModemSettings([&](std::string_view key) { return key == "ptt" ? ptt : ""; });
-    EXPECT_EQ(settings.Problem, "");
+    EXPECT_EQ(settings.problem, "");
     std::string error;
     return MakeModemLine("wav:," + folder_.File("out.wav"), settings, &error);
   }
@@ -52,7 +52,7 @@ class PttLineTest : public ::testing::Test {
 
 struct AbsentPtt {
   const char* Name;
-  std::string Ptt;
+  std::string ptt;
   std::string Expected;  // part of the problem text
 };
 
@@ -60,11 +60,11 @@ class PttThatCannotBeSetUp : public PttLineTest, public ::testing::WithParamInte
 
 TEST_P(PttThatCannotBeSetUp, LeavesThePortAbsent) {
   const AbsentPtt& c = GetParam();
-  auto line = LineWithPtt(c.Ptt);
+  auto line = LineWithPtt(c.ptt);
   ASSERT_NE(line, nullptr);
   // Either already when looked at, or when opened: never silently without PTT.
   if (line->Usable()) {
-    EXPECT_FALSE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+    EXPECT_FALSE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   }
   EXPECT_FALSE(line->IsOpen());
   EXPECT_EQ(line->StatusNote(), "absent");
@@ -85,15 +85,15 @@ TEST_F(PttLineTest, HamlibPttFollowsRtsUntilTheLastCharacterIsHeard) {
   // Hamlib's model 1 is its dummy rig: no radio needed.
   auto line = LineWithPtt("hamlib:1:/dev/null");
   ASSERT_TRUE(line->Usable()) << line->Problem();
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false})) << line->Problem();
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false})) << line->Problem();
   auto& modem = dynamic_cast<ModemLine&>(*line);
   EXPECT_FALSE(modem.PttKeyed());
-  line->SetWires({.Dtr = true, .Rts = true});
+  line->SetWires({.dtr = true, .rts = true});
   EXPECT_TRUE(modem.PttKeyed());
   Micros now = 0;
   line->CatchUp(now);
   line->Send(31);
-  line->SetWires({.Dtr = true, .Rts = false});
+  line->SetWires({.dtr = true, .rts = false});
   line->CatchUp(now += 20'000);
   EXPECT_TRUE(modem.PttKeyed()) << "the character is still going out";
   for (int i = 0; i < 20; ++i) line->CatchUp(now += 20'000);
@@ -214,7 +214,7 @@ TEST_F(PttLineTest, ARigctldThatNeverAnswersFailsTheOpenInTime) {
   auto line = LineWithPtt("rigctld:127.0.0.1:" + std::to_string(server.Port()));
   ASSERT_NE(line, nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const bool opened = line->Usable() && line->Open(kBaudot, {.Dtr = true, .Rts = false});
+  const bool opened = line->Usable() && line->Open(kBaudot, {.dtr = true, .rts = false});
   EXPECT_LT(std::chrono::steady_clock::now() - start, kCatBound);
   EXPECT_FALSE(opened);
   EXPECT_NE(line->Problem().find("rigctld at 127.0.0.1:"), std::string::npos) << line->Problem();
@@ -225,11 +225,11 @@ TEST_F(PttLineTest, ARigctldThatStopsAnsweringLeavesTheTransmitterUnkeyedInTime)
   if (!rigctld.Ready()) GTEST_SKIP() << "no rigctld here";
   auto line = LineWithPtt("rigctld:127.0.0.1:" + std::to_string(rigctld.Port()));
   ASSERT_TRUE(line->Usable()) << line->Problem();
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false})) << line->Problem();
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false})) << line->Problem();
   auto& modem = dynamic_cast<ModemLine&>(*line);
   rigctld.Stop();
   const auto start = std::chrono::steady_clock::now();
-  line->SetWires({.Dtr = true, .Rts = true});
+  line->SetWires({.dtr = true, .rts = true});
   EXPECT_LT(std::chrono::steady_clock::now() - start, kCatBound);
   EXPECT_FALSE(modem.PttKeyed());
   EXPECT_NE(line->Problem().find("PTT: rigctld at 127.0.0.1:"), std::string::npos)
@@ -243,7 +243,7 @@ TEST_F(PttLineTest, AHamlibRigTellsItsFrequencyWhileTheLineIsOpen) {
   auto line = LineWithPtt("hamlib:1:/dev/null");  // the dummy rig starts at 145 MHz
   ASSERT_TRUE(line->Usable()) << line->Problem();
   EXPECT_EQ(line->RadioFrequencyMhz(), std::nullopt) << "not before the line is open";
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false})) << line->Problem();
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false})) << line->Problem();
   const std::optional<double> mhz = line->RadioFrequencyMhz();
   ASSERT_TRUE(mhz.has_value());
   EXPECT_GT(*mhz, 0.0);
@@ -253,7 +253,7 @@ TEST_F(PttLineTest, AHamlibRigTellsItsFrequencyWhileTheLineIsOpen) {
 
 TEST_F(PttLineTest, APttWithoutARigTellsNoFrequency) {
   auto line = LineWithPtt("none");
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false})) << line->Problem();
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false})) << line->Problem();
   EXPECT_EQ(line->RadioFrequencyMhz(), std::nullopt);
   line->Close();
 }

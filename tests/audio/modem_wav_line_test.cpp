@@ -23,7 +23,7 @@ using testing::SignalShape;
 
 // 45.45 baud, 5 data bits, 1.5 stop bits: the UART as the program sets it at start-up.
 constexpr LineSettings kBaudot{
-    .Divisor = 2534, .DataBits = 5, .Parity = LineParity::None, .LongStop = true};
+    .Divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true};
 constexpr Micros kStep = 20'000;
 
 const std::vector<std::uint8_t> kText{31, 14, 23, 4, 14, 23, 4, 9, 1, 4, 23, 17, 27, 7, 31, 8, 2};
@@ -63,14 +63,14 @@ class WavLineTest : public ::testing::Test {
 TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {
   const std::string input = folder_.File("in.wav");
   SignalShape shape;
-  shape.SampleRate = 11025.0;
+  shape.sampleRate = 11025.0;
   const std::vector<float> signal = MakeSignal(shape, kText);
   WriteWav(input, signal, 11025);
   const Micros length = static_cast<Micros>(signal.size()) * kMicrosPerSecond / 11025;
 
   auto line = WavLine("wav:" + input);
   ASSERT_TRUE(line->Usable()) << line->Problem();
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   EXPECT_FALSE(line->Untimed());
   EXPECT_GE(line->WaitFd(), 0) << "a descriptor wakes the resting program";
   std::vector<std::uint8_t> got;
@@ -109,7 +109,7 @@ TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
   const std::string output = folder_.File("out.wav");
   auto line = WavLine("wav:," + output);
   ASSERT_TRUE(line->Usable()) << line->Problem();
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   auto& modem = dynamic_cast<ModemLine&>(*line);
   Micros now = 0;
   line->CatchUp(now);
@@ -118,7 +118,7 @@ TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
   now += kMicrosPerSecond;
   line->CatchUp(now);
 
-  line->SetWires({.Dtr = true, .Rts = true});
+  line->SetWires({.dtr = true, .rts = true});
   EXPECT_TRUE(modem.PttKeyed());
   const Micros character = CharacterTime(kBaudot);
   Micros keyedAt = now;
@@ -129,7 +129,7 @@ TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
     line->Send(kText[i]);
     line->CatchUp(now);
   }
-  line->SetWires({.Dtr = true, .Rts = false});
+  line->SetWires({.dtr = true, .rts = false});
   EXPECT_TRUE(modem.PttKeyed()) << "the last character is still on the air";
   for (int i = 0; i < 20; ++i) line->CatchUp(now += kStep);
   EXPECT_FALSE(modem.PttKeyed());
@@ -141,7 +141,7 @@ TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
   EXPECT_EQ(rate, 8000.0);
   EXPECT_NEAR(static_cast<double>(recorded.size()) / rate * 1e6, static_cast<double>(keyed),
               2.0 * static_cast<double>(character));
-  AfskDemodulator demodulator({.SampleRate = rate, .Tones = {}, .Frame = FrameFor(kBaudot)});
+  AfskDemodulator demodulator({.sampleRate = rate, .tones = {}, .frame = FrameFor(kBaudot)});
   std::vector<float> padded(8000, 0.0F);
   padded.insert(padded.end(), recorded.begin(), recorded.end());
   padded.resize(padded.size() + 8000, 0.0F);
@@ -152,7 +152,7 @@ TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
 // Keys the line, hands it the bytes one character time apart as the UART does, unkeys it and
 // lets the last character out.
 void Transmit(Line& line, Micros& now, const std::vector<std::uint8_t>& bytes) {
-  line.SetWires({.Dtr = true, .Rts = true});
+  line.SetWires({.dtr = true, .rts = true});
   const Micros character = CharacterTime(kBaudot);
   for (const std::uint8_t byte : bytes) {
     for (Micros t = now + kStep; t < now + character; t += kStep) line.CatchUp(t);
@@ -160,14 +160,14 @@ void Transmit(Line& line, Micros& now, const std::vector<std::uint8_t>& bytes) {
     line.Send(byte);
     line.CatchUp(now);
   }
-  line.SetWires({.Dtr = true, .Rts = false});
+  line.SetWires({.dtr = true, .rts = false});
   for (int i = 0; i < 20; ++i) line.CatchUp(now += kStep);
 }
 
 std::vector<std::uint8_t> DecodeRecording(const std::string& path) {
   double rate = 0.0;
   const std::vector<float> recorded = ReadWav(path, &rate);
-  AfskDemodulator demodulator({.SampleRate = rate, .Tones = {}, .Frame = FrameFor(kBaudot)});
+  AfskDemodulator demodulator({.sampleRate = rate, .tones = {}, .frame = FrameFor(kBaudot)});
   std::vector<float> padded(8000, 0.0F);
   padded.insert(padded.end(), recorded.begin(), recorded.end());
   padded.resize(padded.size() + 8000, 0.0F);
@@ -181,18 +181,18 @@ TEST_F(WavLineTest, OneRecordingHoldsEveryTransmissionAcrossReopeningsAndIsWhole
   Micros now = 0;
   const std::vector<std::uint8_t> first(kText.begin(), kText.begin() + 8);
   const std::vector<std::uint8_t> second(kText.begin() + 8, kText.end());
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   line->CatchUp(now);
   EXPECT_FALSE(std::filesystem::exists(output)) << "created at the first transmission";
   Transmit(*line, now, first);
   // A new speed or framing reopens the port: the recording goes on.
   line->Close();
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   line->CatchUp(now += kStep);
   EXPECT_EQ(DecodeRecording(output), first) << "whole on disk while the line is open";
   Transmit(*line, now, second);
   line->Close();
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   EXPECT_EQ(DecodeRecording(output), kText);
 }
 
@@ -202,7 +202,7 @@ TEST_F(WavLineTest, AnExistingOutputIsKeptAndTheRecordingTakesAFreeName) {
   std::ofstream(folder_.File("out-1.wav")) << "and another";
   auto line = WavLine("wav:," + output);
   Micros now = 0;
-  ASSERT_TRUE(line->Open(kBaudot, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   Transmit(*line, now, kText);
   line->Close();
   std::ifstream kept(output);
@@ -229,7 +229,7 @@ TEST_F(WavLineTest, AnOutputThatIsTheInputIsRefused) {
 struct AbsentCase {
   const char* Name;
   std::string Wiring;    // ${DIR} stands for the test's folder
-  std::string Mark;      // [modem] mark=
+  std::string mark;      // [modem] mark=
   std::string Expected;  // a part of the problem text
 };
 
@@ -244,7 +244,7 @@ TEST_P(AbsentWavLine, IsNotUsableAndSaysWhy) {
     wiring.replace(at, 6, folder_.File(""));
   }
   const ModemSettings settings =
-      ParseModemSettings([&](std::string_view key) { return key == "mark" ? c.Mark : ""; });
+      ParseModemSettings([&](std::string_view key) { return key == "mark" ? c.mark : ""; });
   std::string error;
   auto line = MakeModemLine(wiring, settings, &error);
   ASSERT_NE(line, nullptr);

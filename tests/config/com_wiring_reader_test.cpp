@@ -71,15 +71,15 @@ ModemSettings ModemOf(const std::vector<std::string>& lines) {
 TEST(ModemSettingsFromTheFileTest, TheModemSectionIsReadBesideTheWiring) {
   EXPECT_EQ(WiringOf({"[comport]", "com1=audio"}).Lines[0], "audio");
   const ModemSettings plain = ModemOf({"[comport]", "com1=audio"});
-  EXPECT_EQ(plain.Mark, 2125.0);
-  EXPECT_TRUE(plain.Problem.empty());
+  EXPECT_EQ(plain.mark, 2125.0);
+  EXPECT_TRUE(plain.problem.empty());
   const ModemSettings tuned =
       ModemOf({"[comport]", "com1=wav:in.wav", "[modem]", "mark=1275", "shift=200", "reverse=on"});
-  EXPECT_EQ(tuned.Mark, 1275.0);
-  EXPECT_EQ(tuned.Shift, 200.0);
-  EXPECT_TRUE(tuned.Reverse);
+  EXPECT_EQ(tuned.mark, 1275.0);
+  EXPECT_EQ(tuned.shift, 200.0);
+  EXPECT_TRUE(tuned.reverse);
   const ModemSettings bad = ModemOf({"[modem]", "shift=wide"});
-  EXPECT_NE(bad.Problem.find("shift"), std::string::npos) << bad.Problem;
+  EXPECT_NE(bad.problem.find("shift"), std::string::npos) << bad.problem;
 }
 
 }  // namespace

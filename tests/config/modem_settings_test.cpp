@@ -16,14 +16,14 @@ ModemSettings Parse(const std::map<std::string, std::string>& keys) {
 
 TEST(ModemSettings, DefaultsWithNoKeys) {
   const ModemSettings settings = Parse({});
-  EXPECT_EQ(settings.Problem, "");
-  EXPECT_EQ(settings.Mark, 2125.0);
-  EXPECT_EQ(settings.Shift, 170.0);
-  EXPECT_FALSE(settings.Reverse);
-  EXPECT_EQ(settings.TxLevel, 0.5);
-  EXPECT_EQ(settings.Ptt.Via, PttWiring::Kind::None);
-  EXPECT_EQ(settings.Tones().Mark, 2125.0);
-  EXPECT_EQ(settings.Tones().Space, 2295.0);
+  EXPECT_EQ(settings.problem, "");
+  EXPECT_EQ(settings.mark, 2125.0);
+  EXPECT_EQ(settings.shift, 170.0);
+  EXPECT_FALSE(settings.reverse);
+  EXPECT_EQ(settings.txLevel, 0.5);
+  EXPECT_EQ(settings.ptt.via, PttWiring::Kind::None);
+  EXPECT_EQ(settings.Tones().mark, 2125.0);
+  EXPECT_EQ(settings.Tones().space, 2295.0);
 }
 
 TEST(ModemSettings, ReadsEveryKey) {
@@ -32,39 +32,39 @@ TEST(ModemSettings, ReadsEveryKey) {
                                         {"reverse", "On"},
                                         {"txlevel", "25"},
                                         {"ptt", "none"}});
-  EXPECT_EQ(settings.Problem, "");
-  EXPECT_EQ(settings.Mark, 1275.0);
-  EXPECT_EQ(settings.Shift, 200.0);
-  EXPECT_TRUE(settings.Reverse);
-  EXPECT_EQ(settings.TxLevel, 0.25);
-  EXPECT_EQ(settings.Tones().Mark, 1475.0) << "reversed: mark above space";
-  EXPECT_EQ(settings.Tones().Space, 1275.0);
+  EXPECT_EQ(settings.problem, "");
+  EXPECT_EQ(settings.mark, 1275.0);
+  EXPECT_EQ(settings.shift, 200.0);
+  EXPECT_TRUE(settings.reverse);
+  EXPECT_EQ(settings.txLevel, 0.25);
+  EXPECT_EQ(settings.Tones().mark, 1475.0) << "reversed: mark above space";
+  EXPECT_EQ(settings.Tones().space, 1275.0);
 }
 
 PttWiring Wiring(PttWiring::Kind via) {
   PttWiring wiring;
-  wiring.Via = via;
+  wiring.via = via;
   return wiring;
 }
 
 PttWiring SerialWiring(PttWiring::Kind via, std::string device) {
   PttWiring wiring = Wiring(via);
-  wiring.Device = std::move(device);
+  wiring.device = std::move(device);
   return wiring;
 }
 
 PttWiring RigWiring(int model, std::string port, int baud) {
   PttWiring wiring = Wiring(PttWiring::Kind::Hamlib);
-  wiring.RigModel = model;
-  wiring.RigPort = std::move(port);
-  wiring.RigBaud = baud;
+  wiring.rigModel = model;
+  wiring.rigPort = std::move(port);
+  wiring.rigBaud = baud;
   return wiring;
 }
 
 PttWiring DaemonWiring(std::string host, int port) {
   PttWiring wiring = Wiring(PttWiring::Kind::Rigctld);
-  wiring.Host = std::move(host);
-  wiring.Port = port;
+  wiring.host = std::move(host);
+  wiring.port = port;
   return wiring;
 }
 
@@ -86,8 +86,8 @@ TEST(ModemSettings, ReadsEachKindOfPtt) {
   };
   for (const PttCase& c : cases) {
     const ModemSettings settings = Parse({{"ptt", c.Value}});
-    EXPECT_EQ(settings.Problem, "") << c.Value;
-    EXPECT_EQ(settings.Ptt, c.Expected) << c.Value;
+    EXPECT_EQ(settings.problem, "") << c.Value;
+    EXPECT_EQ(settings.ptt, c.Expected) << c.Value;
   }
 }
 
@@ -116,13 +116,13 @@ TEST(ModemSettings, ABadValueIsNamedWithItsKey) {
        "[modem] ptt=rigctld:localhost:99999: rigctld's port is not a TCP port number"},
   };
   for (const BadCase& c : cases) {
-    EXPECT_EQ(Parse({{c.Key, c.Value}}).Problem, c.Expected);
+    EXPECT_EQ(Parse({{c.Key, c.Value}}).problem, c.Expected);
   }
   // Tones that do not fit together are the shift's fault.
-  EXPECT_EQ(Parse({{"mark", "3400"}, {"shift", "170"}}).Problem,
+  EXPECT_EQ(Parse({{"mark", "3400"}, {"shift", "170"}}).problem,
             "[modem] shift=170: puts the upper tone above 3500 Hz");
   // The first bad key is the one named.
-  EXPECT_EQ(Parse({{"mark", "x"}, {"shift", "y"}}).Problem.substr(0, 15), "[modem] mark=x:");
+  EXPECT_EQ(Parse({{"mark", "x"}, {"shift", "y"}}).problem.substr(0, 15), "[modem] mark=x:");
 }
 
 }  // namespace

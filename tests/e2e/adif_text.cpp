@@ -27,7 +27,7 @@ AdifText ParseAdif(std::string_view text) {
   AdifText::Fields fields;
   bool inHeader = true;
   auto fail = [&adif](const std::string& why) {
-    if (adif.Problem.empty()) adif.Problem = why;
+    if (adif.problem.empty()) adif.problem = why;
   };
   while (at != std::string_view::npos && at < text.size()) {
     const std::size_t close = text.find('>', at);

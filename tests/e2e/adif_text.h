@@ -17,7 +17,7 @@ struct AdifText {
   // What does not hold in the file as the program writes it, empty when all does: every
   // value is LENGTH bytes of ASCII 32 to 126 followed by a blank, every record ends with
   // <EOR> and a CR LF, and a name appears once per record.
-  std::string Problem;
+  std::string problem;
 };
 
 AdifText ParseAdif(std::string_view text);

@@ -109,7 +109,7 @@ TEST(ContactLogTest, F5LogsTheContactInAdifWithEveryField) {
   const AdifText adif = LogAndRead(run, run.Dir() / kAdifName, 1);
   const std::time_t after = std::time(nullptr);
 
-  ASSERT_EQ(adif.Problem, "");
+  ASSERT_EQ(adif.problem, "");
   EXPECT_NE(adif.Preamble, "");
   EXPECT_EQ(adif.Header.at("ADIF_VER").substr(0, 3), "3.1");
   EXPECT_EQ(adif.Header.at("PROGRAMID"), "Stentor");
@@ -325,7 +325,7 @@ TEST(ContactLogTest, ARigOnHamlibGivesTheFrequencyAndTheBand) {
     adif = ParseAdif(dir.Read(kAdifName).value_or(""));
     return !WindowShown(s) && adif.Records.size() == 1;
   })) << s.Dump();
-  ASSERT_EQ(adif.Problem, "");
+  ASSERT_EQ(adif.problem, "");
   const AdifText::Fields& record = adif.Records[0];
   ASSERT_EQ(record.count("FREQ"), 1u);
   EXPECT_EQ(record.at("FREQ"), "145.000000");

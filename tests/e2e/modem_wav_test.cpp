@@ -138,9 +138,9 @@ std::string OurDecoding(const std::filesystem::path& wav) {
   WavReader reader;
   std::string problem;
   if (!reader.Open(wav.string(), &problem)) return "(" + problem + ")";
-  AfskDemodulator demodulator({.SampleRate = reader.SampleRate(),
-                               .Tones = {2125.0, 2295.0},
-                               .Frame = CharacterFrame{45.0, 5, FrameParity::None, 3}});
+  AfskDemodulator demodulator({.sampleRate = reader.SampleRate(),
+                               .tones = {2125.0, 2295.0},
+                               .frame = CharacterFrame{45.0, 5, FrameParity::None, 3}});
   std::vector<float> block(4096);
   while (const std::size_t got = reader.Read(block)) demodulator.Feed(std::span(block).first(got));
   demodulator.Feed(std::vector<float>(kSampleRate, 0.0F));

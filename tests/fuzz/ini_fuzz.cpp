@@ -159,7 +159,7 @@ void Exercise(const IniFile& ini, const std::uint8_t* data, std::size_t size) {
     Require(port.empty() || (port.front() != ' ' && port.back() != ' '), "wiring untrimmed");
   }
   const ModemSettings modem = ReadModemSettings(ini);
-  Require(modem.Mark > 0 && modem.Shift > 0, "modem tones out of range");
+  Require(modem.mark > 0 && modem.shift > 0, "modem tones out of range");
 }
 
 }  // namespace

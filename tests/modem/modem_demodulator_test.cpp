@@ -18,9 +18,9 @@ using testing::MakeSignal;
 using testing::SignalShape;
 
 constexpr CharacterFrame kBaudot{
-    .Baud = 45.45, .DataBits = 5, .Parity = FrameParity::None, .StopHalves = 3};
+    .baud = 45.45, .dataBits = 5, .parity = FrameParity::None, .stopHalves = 3};
 constexpr CharacterFrame kAscii{
-    .Baud = 100.0, .DataBits = 8, .Parity = FrameParity::None, .StopHalves = 2};
+    .baud = 100.0, .dataBits = 8, .parity = FrameParity::None, .stopHalves = 2};
 
 // "CQ CQ DE QZ7XT 599 73" in 5-bit codes, shifts included.
 const std::vector<std::uint8_t> kBaudotText{31, 14, 23, 4, 14, 23, 4,  9,  1, 4, 23, 17, 27, 7,
@@ -44,32 +44,32 @@ std::vector<std::uint8_t> Decode(AfskDemodulator& demodulator, std::span<const f
 
 struct DecodeCase {
   const char* Name;
-  double SampleRate;
-  CharacterFrame Frame;
+  double sampleRate;
+  CharacterFrame frame;
   double Offset;  // Hz the signal is off tune
   double SnrDb;   // in 3000 Hz
   bool Fading;    // the upper tone fades to nothing and back every 4 s
-  bool Reverse;
+  bool reverse;
 };
 
 class DemodulatorDecodes : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DemodulatorDecodes, EveryCharacter) {
   const DecodeCase& c = GetParam();
-  const bool ascii = c.Frame.DataBits == 8;
+  const bool ascii = c.frame.dataBits == 8;
   const std::vector<std::uint8_t> sent = ascii ? AsciiText() : kBaudotText;
-  const AfskTones tuned = TonesFor(2125.0, 170.0, c.Reverse);
-  SignalShape shape{.SampleRate = c.SampleRate,
-                    .Tones = {tuned.Mark + c.Offset, tuned.Space + c.Offset},
-                    .Frame = c.Frame};
+  const AfskTones tuned = TonesFor(2125.0, 170.0, c.reverse);
+  SignalShape shape{.sampleRate = c.sampleRate,
+                    .tones = {tuned.mark + c.Offset, tuned.space + c.Offset},
+                    .frame = c.frame};
   std::vector<float> signal = MakeSignal(shape, sent);
   if (c.Fading) {
-    FadeUpperTone(signal, c.SampleRate, (tuned.Mark + tuned.Space) / 2.0 + c.Offset, [](double t) {
+    FadeUpperTone(signal, c.sampleRate, (tuned.mark + tuned.space) / 2.0 + c.Offset, [](double t) {
       return 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * (t - 0.5) / 4.0);
     });
   }
   AddNoise(signal, shape, c.SnrDb, 1234);
-  AfskDemodulator demodulator({.SampleRate = c.SampleRate, .Tones = tuned, .Frame = c.Frame});
+  AfskDemodulator demodulator({.sampleRate = c.sampleRate, .tones = tuned, .frame = c.frame});
   EXPECT_EQ(Decode(demodulator, signal), sent);
   EXPECT_NEAR(demodulator.FrequencyOffset(), c.Offset, 3.0);
 }
@@ -103,13 +103,13 @@ TEST_P(DemodulatorAtTheUartsRate, DecodesAFarRateAFewPercentOff) {
   std::vector<std::uint8_t> sent;
   for (int i = 0; i < 4; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   const double sampleRate = c.Received > 60.0 ? 16000.0 : 8000.0;
-  SignalShape shape{.SampleRate = sampleRate, .Tones = {}, .Frame = kBaudot};
-  shape.Frame.Baud = c.Sent;
+  SignalShape shape{.sampleRate = sampleRate, .tones = {}, .frame = kBaudot};
+  shape.frame.baud = c.Sent;
   std::vector<float> signal = MakeSignal(shape, sent);
   AddNoise(signal, shape, 3.0, 4321);
   CharacterFrame frame = kBaudot;
-  frame.Baud = c.Received;
-  AfskDemodulator demodulator({.SampleRate = sampleRate, .Tones = {}, .Frame = frame});
+  frame.baud = c.Received;
+  AfskDemodulator demodulator({.sampleRate = sampleRate, .tones = {}, .frame = frame});
   EXPECT_EQ(Decode(demodulator, signal), sent);
 }
 
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BurstCase {
   const char* Name;
   float Value;  // every sample of the burst; 0 for noise 30 dB above the signal
-  std::size_t Length;
+  std::size_t length;
 };
 
 class DemodulatorAfterABurst : public ::testing::TestWithParam<BurstCase> {};
@@ -145,10 +145,10 @@ TEST_P(DemodulatorAfterABurst, RecoversWithinACharacterOrTwo) {
   std::normal_distribution<float> crash(0.0F, 30.0F * static_cast<float>(shape.Level));
   for (const double where : {0.4, 0.7}) {
     const auto at = static_cast<std::size_t>(where * static_cast<double>(signal.size()));
-    for (std::size_t i = at; i < at + c.Length; ++i)
+    for (std::size_t i = at; i < at + c.length; ++i)
       signal[i] = c.Value != 0.0F ? c.Value : crash(generator);
   }
-  AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   const std::vector<std::uint8_t> got = Decode(demodulator, signal);
   // At most two characters lost or wrong at each burst, and the line goes on to the end.
   ASSERT_GE(got.size(), sent.size() - 4);
@@ -171,7 +171,7 @@ TEST(Demodulator, NoiseAloneDecodesNothing) {
     std::normal_distribution<double> noise(0.0, level);
     std::vector<float> samples(8000 * 60);
     for (float& s : samples) s = static_cast<float>(noise(generator));
-    AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
     EXPECT_TRUE(Decode(demodulator, samples).empty()) << "noise level " << level;
     EXPECT_FALSE(demodulator.SignalPresent());
   }
@@ -179,16 +179,16 @@ TEST(Demodulator, NoiseAloneDecodesNothing) {
 
 TEST(Demodulator, NothingFromTheNoiseAroundASignal) {
   // Strong characters between long stretches of noise: exactly the characters come out.
-  SignalShape shape{.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot, .Silence = 10.0};
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .Silence = 10.0};
   std::vector<float> signal = MakeSignal(shape, kBaudotText);
   AddNoise(signal, shape, 10.0, 99);
-  AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   EXPECT_EQ(Decode(demodulator, signal), kBaudotText);
   EXPECT_FALSE(demodulator.SignalPresent()) << "closed again after the signal";
 }
 
 TEST(Demodulator, SilenceAndFullScaleDoNotUpsetIt) {
-  AfskDemodulator demodulator({.SampleRate = 8000.0, .Tones = {}, .Frame = kBaudot});
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   std::vector<float> samples(8000 * 3, 0.0F);
   EXPECT_TRUE(Decode(demodulator, samples).empty());
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 7) % 2 ? 1.0F : -1.0F;

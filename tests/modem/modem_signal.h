@@ -17,9 +17,9 @@
 namespace stentor::testing {
 
 struct SignalShape {
-  double SampleRate = 8000.0;
-  AfskTones Tones;
-  CharacterFrame Frame;
+  double sampleRate = 8000.0;
+  AfskTones tones;
+  CharacterFrame frame;
   double Level = 0.3;
   double Silence = 0.5;  // seconds before and after
   double Lead = 0.3;     // seconds of mark before and after the characters
@@ -27,10 +27,10 @@ struct SignalShape {
 
 inline std::vector<float> MakeSignal(const SignalShape& shape,
                                      const std::vector<std::uint8_t>& bytes) {
-  AfskModulator modulator(shape.SampleRate, shape.Tones, shape.Level);
-  modulator.SetFrame(shape.Frame);
-  const auto silence = static_cast<std::size_t>(shape.Silence * shape.SampleRate);
-  const auto lead = static_cast<std::size_t>(shape.Lead * shape.SampleRate);
+  AfskModulator modulator(shape.sampleRate, shape.tones, shape.Level);
+  modulator.SetFrame(shape.frame);
+  const auto silence = static_cast<std::size_t>(shape.Silence * shape.sampleRate);
+  const auto lead = static_cast<std::size_t>(shape.Lead * shape.sampleRate);
   std::vector<float> out(silence + lead);
   modulator.Generate(std::span(out).subspan(silence), true);
   for (const std::uint8_t byte : bytes) modulator.Queue(byte);
@@ -51,7 +51,7 @@ inline void AddNoise(std::vector<float>& samples, const SignalShape& shape, doub
                      std::uint64_t seed) {
   const double signalPower = shape.Level * shape.Level / 2.0;
   const double variance =
-      signalPower / std::pow(10.0, snrDb / 10.0) * (shape.SampleRate / 2.0) / 3000.0;
+      signalPower / std::pow(10.0, snrDb / 10.0) * (shape.sampleRate / 2.0) / 3000.0;
   std::mt19937_64 generator(seed);
   std::normal_distribution<double> noise(0.0, std::sqrt(variance));
   for (float& s : samples) s = static_cast<float>(s + noise(generator));

@@ -27,9 +27,9 @@ TEST(DeviceProblems, OpenErrorsNameTheDeviceAndTheReason) {
     EXPECT_EQ(OpenProblem(kPath, c.error), (LineProblem{c.note, c.text})) << c.error;
   }
   const LineProblem other = OpenProblem(kPath, EMFILE);
-  EXPECT_EQ(other.Note, "error");
-  EXPECT_EQ(other.Text.rfind("/dev/ttyUSB0: ", 0), 0u);
-  EXPECT_GT(other.Text.size(), 14u);
+  EXPECT_EQ(other.note, "error");
+  EXPECT_EQ(other.text.rfind("/dev/ttyUSB0: ", 0), 0u);
+  EXPECT_GT(other.text.size(), 14u);
 }
 
 TEST(DeviceProblems, RefusedSettings) {
@@ -72,9 +72,9 @@ TEST(DeviceProblems, HeldFramingOrRateIsNamed) {
 TEST(DeviceProblems, RateWithinOnePercentCountsAsKept) {
   const LineSettings at9600{12, 8, LineParity::None, false};
   EXPECT_EQ(HeldProblem(kPath, at9600, {8, LineParity::None, false, 9696}), LineProblem{});
-  EXPECT_EQ(HeldProblem(kPath, at9600, {8, LineParity::None, false, 9697}).Note, "9697bd!");
+  EXPECT_EQ(HeldProblem(kPath, at9600, {8, LineParity::None, false, 9697}).note, "9697bd!");
   EXPECT_EQ(HeldProblem(kPath, at9600, {8, LineParity::None, false, 9504}), LineProblem{});
-  EXPECT_EQ(HeldProblem(kPath, at9600, {8, LineParity::None, false, 9503}).Note, "9503bd!");
+  EXPECT_EQ(HeldProblem(kPath, at9600, {8, LineParity::None, false, 9503}).note, "9503bd!");
 }
 
 }  // namespace

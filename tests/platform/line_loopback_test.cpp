@@ -23,9 +23,9 @@ TEST(LoopbackLine, ReturnsWhatGoesOutWhileRtsIsOn) {
 TEST(LoopbackLine, PlugWiresRtsToCtsAndDtrToDsrAndDcd) {
   LoopbackLine line;
   line.Open({}, {true, false});
-  EXPECT_EQ(line.Inputs(), (ModemInputs{.Cts = false, .Dsr = true, .Ri = false, .Dcd = true}));
+  EXPECT_EQ(line.Inputs(), (ModemInputs{.cts = false, .dsr = true, .ri = false, .dcd = true}));
   line.SetWires({false, true});
-  EXPECT_EQ(line.Inputs(), (ModemInputs{.Cts = true, .Dsr = false, .Ri = false, .Dcd = false}));
+  EXPECT_EQ(line.Inputs(), (ModemInputs{.cts = true, .dsr = false, .ri = false, .dcd = false}));
 }
 
 TEST(LoopbackLine, CloseDropsWhatWasOnTheWay) {

@@ -175,7 +175,7 @@ TEST(Rfc2217LineTest, ConnectsWithoutWaitingThenSetsThePortAndCarriesData) {
   FakeServer server;
   Rfc2217Line line(server.Url());
   ASSERT_TRUE(line.Usable());
-  ASSERT_TRUE(line.Open(kBaudot45, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line.Open(kBaudot45, {.dtr = true, .rts = false}));
   EXPECT_TRUE(line.IsOpen()) << "open at once, connecting in the background";
   line.Send(0x1F);  // before the server has granted control: data goes all the same
 
@@ -271,7 +271,7 @@ TEST(Rfc2217LineTest, AServerThatDoesNotAnswerIsAbsentAfterFiveSeconds) {
 TEST(Rfc2217LineTest, AServerThatGoesAwayLosesTheLineAndTheNextOpenConnectsAgain) {
   FakeServer server;
   Rfc2217Line line(server.Url());
-  ASSERT_TRUE(line.Open(kBaudot45, {.Dtr = true, .Rts = true}));
+  ASSERT_TRUE(line.Open(kBaudot45, {.dtr = true, .rts = true}));
   ASSERT_TRUE(server.Accept());
   ASSERT_TRUE(RunUntil(line, [&] { return line.Connected(); }));
   server.Drop();
@@ -291,7 +291,7 @@ TEST(Rfc2217LineTest, AServerThatGoesAwayLosesTheLineAndTheNextOpenConnectsAgain
 TEST(Rfc2217LineTest, CloseDropsRtsAndKeepsTheConnectionForTheNextOpen) {
   FakeServer server;
   auto line = std::make_unique<Rfc2217Line>(server.Url());
-  ASSERT_TRUE(line->Open(kBaudot45, {.Dtr = true, .Rts = true}));
+  ASSERT_TRUE(line->Open(kBaudot45, {.dtr = true, .rts = true}));
   ASSERT_TRUE(server.Accept());
   server.Write({kIac, 253, 44});
   ASSERT_TRUE(server.ReadUntil(*line, Sb({5, 11})));
@@ -310,7 +310,7 @@ TEST(Rfc2217LineTest, CloseDropsRtsAndKeepsTheConnectionForTheNextOpen) {
       << "purge the server's output, RTS off, DTR off";
 
   server.Write({'x'});  // while closed: dropped
-  ASSERT_TRUE(line->Open({384, 5, LineParity::None, true}, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line->Open({384, 5, LineParity::None, true}, {.dtr = true, .rts = false}));
   EXPECT_TRUE(line->Connected()) << "the same connection";
   ASSERT_TRUE(server.ReadUntil(*line, Sb({1, 0, 0, 1, 44})));
   EXPECT_FALSE(server.Pending()) << "no second connection";
@@ -338,7 +338,7 @@ TEST(Rfc2217LineTest, ABurstGoesOnAtTheCharacterTime) {
   const Micros characterTime = ReceivePacer::PacedTime(CharacterTime(ascii1200));
   FakeServer server;
   Rfc2217Line line(server.Url());
-  ASSERT_TRUE(line.Open(ascii1200, {.Dtr = true, .Rts = false}));
+  ASSERT_TRUE(line.Open(ascii1200, {.dtr = true, .rts = false}));
   ASSERT_TRUE(server.Accept());
   Micros now = 0;
   const auto until = std::chrono::steady_clock::now() + 5s;

@@ -65,7 +65,7 @@ class ComPortSessionTest : public ::testing::Test {
 };
 
 TEST_F(ComPortSessionTest, AsksForControlAndSendsNothingElseUntilItIsGranted) {
-  session_.Start(kBaudot45, {.Dtr = true, .Rts = false});
+  session_.Start(kBaudot45, {.dtr = true, .rts = false});
   const Bytes asked = session_.TakeOutput();
   EXPECT_TRUE(Contains(asked, {kIac, 251, kComPort})) << "WILL COM-PORT-OPTION";
   EXPECT_TRUE(Contains(asked, {kIac, 251, 0})) << "WILL BINARY";
@@ -77,7 +77,7 @@ TEST_F(ComPortSessionTest, AsksForControlAndSendsNothingElseUntilItIsGranted) {
 // the rate in four bytes, data size, parity, and one and a half stop bits with the query
 // that shows whether the server took them.
 TEST_F(ComPortSessionTest, WiresThenSettingsGoOutWhenControlIsGranted) {
-  const Bytes sent = Granted(kBaudot45, {.Dtr = true, .Rts = false});
+  const Bytes sent = Granted(kBaudot45, {.dtr = true, .rts = false});
   EXPECT_EQ(sent, Join({Sb({5, 12}), Sb({5, 8}), Sb({5, 1}), Sb({1, 0, 0, 0, 45}), Sb({2, 5}),
                         Sb({3, 1}), Sb({4, 3}), Sb({2, 0})}));
 }
@@ -97,9 +97,9 @@ TEST_F(ComPortSessionTest, OnlyWhatChangedGoesAgain) {
     session_.Configure(c.settings);
     EXPECT_EQ(session_.TakeOutput(), c.expected) << FramingText(c.settings);
   }
-  session_.SetWires({.Dtr = false, .Rts = true});
+  session_.SetWires({.dtr = false, .rts = true});
   EXPECT_EQ(session_.TakeOutput(), Sb({5, 11})) << "RTS on";
-  session_.SetWires({.Dtr = true, .Rts = true});
+  session_.SetWires({.dtr = true, .rts = true});
   EXPECT_EQ(session_.TakeOutput(), Sb({5, 8})) << "DTR on";
 }
 
@@ -122,8 +122,8 @@ TEST_F(ComPortSessionTest, OneAndAHalfStopBitsBecomeTwoWhereTheServerDoesNotTake
   Server(Sb({102, 5}));
   EXPECT_EQ(session_.TakeOutput(), Sb({4, 2})) << "the query came back first: two stop bits";
   Server(Sb({104, 2}));
-  EXPECT_TRUE(session_.Held().LongStop);
-  EXPECT_EQ(session_.Held().DataBits, 5);
+  EXPECT_TRUE(session_.Held().longStop);
+  EXPECT_EQ(session_.Held().dataBits, 5);
   // The server is known now: the next time one and a half is asked for, two go at once.
   session_.Configure(kAscii300);
   session_.TakeOutput();
@@ -137,7 +137,7 @@ TEST_F(ComPortSessionTest, AServerThatTakesOneAndAHalfKeepsThem) {
   Granted(kBaudot45, {});
   Server(Join({Sb({101, 0, 0, 0, 45}), Sb({102, 5}), Sb({103, 1}), Sb({104, 3}), Sb({102, 5})}));
   EXPECT_EQ(session_.TakeOutput(), Bytes{});
-  EXPECT_TRUE(session_.Held().LongStop);
+  EXPECT_TRUE(session_.Held().longStop);
 }
 
 // A reply to an earlier stop size (one, from the first settings) is not the probe's answer.
@@ -155,15 +155,15 @@ TEST_F(ComPortSessionTest, ServerAnswersShowWhatThePortHolds) {
   Granted(kBaudot45, {});
   Server(Join({Sb({101, 0, 0, 37, 128}), Sb({102, 8}), Sb({103, 3})}));
   const TtyHeld held = session_.Held();
-  EXPECT_EQ(held.Baud, 9600u);
-  EXPECT_EQ(held.DataBits, 8);
-  EXPECT_EQ(held.Parity, LineParity::Even);
+  EXPECT_EQ(held.baud, 9600u);
+  EXPECT_EQ(held.dataBits, 8);
+  EXPECT_EQ(held.parity, LineParity::Even);
   Server(Sb({107, 0x30}));
-  EXPECT_EQ(session_.Inputs(), (ModemInputs{.Cts = true, .Dsr = true}));
+  EXPECT_EQ(session_.Inputs(), (ModemInputs{.cts = true, .dsr = true}));
 }
 
 TEST_F(ComPortSessionTest, FinishPurgesTheServersOutputThenDropsRtsAndDtr) {
-  Granted(kBaudot45, {.Dtr = true, .Rts = true});
+  Granted(kBaudot45, {.dtr = true, .rts = true});
   session_.Finish();
   EXPECT_EQ(session_.TakeOutput(), Join({Sb({12, 2}), Sb({5, 12}), Sb({5, 9})}));
 }
@@ -173,7 +173,7 @@ TEST_F(ComPortSessionTest, ResumeSendsWiresAndSettingsAgainAndDropsOldInput) {
   Server({'x'});
   session_.Finish();
   session_.TakeOutput();
-  session_.Resume(kBaudot45, {.Dtr = true, .Rts = false});
+  session_.Resume(kBaudot45, {.dtr = true, .rts = false});
   const Bytes sent = session_.TakeOutput();
   EXPECT_TRUE(Contains(sent, Join({Sb({5, 12}), Sb({5, 8}), Sb({1, 0, 0, 0, 45})}))) << "again";
   EXPECT_EQ(Received(), "");

@@ -246,10 +246,10 @@ TEST_F(UartRegisters, ModemStatusFollowsTheLineWithDeltas) {
   OpenLikeDriver(kDivisor45, kAscii);
   using Msr = Uart8250::Msr;
   EXPECT_EQ(Read(Reg::ModemStatus), 0x00);
-  line_->SetInputs({.Cts = true, .Dsr = true, .Ri = true, .Dcd = false});
+  line_->SetInputs({.cts = true, .dsr = true, .ri = true, .dcd = false});
   EXPECT_EQ(Read(Reg::ModemStatus),
             Msr::kCts | Msr::kDsr | Msr::kRi | Msr::kDeltaCts | Msr::kDeltaDsr);
-  line_->SetInputs({.Cts = true, .Dsr = true, .Ri = false, .Dcd = true});
+  line_->SetInputs({.cts = true, .dsr = true, .ri = false, .dcd = true});
   EXPECT_EQ(Read(Reg::ModemStatus),
             Msr::kCts | Msr::kDsr | Msr::kDcd | Msr::kTrailingRi | Msr::kDeltaDcd);
   EXPECT_EQ(Read(Reg::ModemStatus), Msr::kCts | Msr::kDsr | Msr::kDcd);
@@ -261,7 +261,7 @@ TEST_F(UartRegisters, AModemInputThatChangesBetweenReadsLeavesItsDelta) {
   OpenLikeDriver(kDivisor45, kAscii);
   using Msr = Uart8250::Msr;
   EXPECT_EQ(Read(Reg::ModemStatus), 0x00);
-  line_->SetInputs({.Dcd = true});
+  line_->SetInputs({.dcd = true});
   Pass(1000);
   line_->SetInputs({});
   Pass(1000);
@@ -274,7 +274,7 @@ TEST_F(UartRegisters, AModemInputThatChangesBetweenReadsLeavesItsDelta) {
 TEST_F(UartRegisters, InterruptsComeInTheChipsPriority) {
   OpenLikeDriver(kDivisor45, kAscii);
   Write(Reg::InterruptEnable, Ier::kReceivedData | Ier::kHoldingEmpty | Ier::kModemStatus);
-  line_->SetInputs({.Cts = true});
+  line_->SetInputs({.cts = true});
   line_->Feed("a");
   Pass(0);
   EXPECT_TRUE(uart_->IrqRaised());

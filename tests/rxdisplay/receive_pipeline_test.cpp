@@ -43,11 +43,11 @@ class RecordingLog final : public RxLog {
     if (failWith_ != 0) dos_.SetIoError(failWith_);
   }
   void WriteLineEnd() override { text_ += "\r\n"; }
-  bool LogOn() const override { return On; }
+  bool LogOn() const override { return on; }
   const std::string& Text() const { return text_; }
   void FailWith(int code) { failWith_ = code; }
 
-  bool On = false;
+  bool on = false;
 
  private:
   Dos& dos_;
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LastColumnCase>& param) { return param.param.name; });
 
 TEST_F(ReceiveTest, AWordOverTheLimitIsShownAndLoggedWhole) {
-  log_.On = true;
+  log_.on = true;
   Feed(Bytes(300, 1));  // E
   EXPECT_EQ(rx_.RxWord(), CountedString(std::string(255, 'E')));
   int shown = 0;
@@ -212,7 +212,7 @@ TEST_F(ReceiveTest, EveryByteCountsShiftCodesIncluded) {
 }
 
 TEST_F(ReceiveTest, FiguresNineIsAnOrdinaryCharacter) {
-  log_.On = true;
+  log_.on = true;
   Feed({kFigs, 9, 4});
   EXPECT_EQ(rig_.pc.Video().Char(kTop, 2), 0xFF);
   EXPECT_EQ(log_.Text(), "\xFF ");
@@ -239,7 +239,7 @@ TEST_F(ReceiveTest, AsciiModeHasNoLineEnds) {
 }
 
 TEST_F(ReceiveTest, TheLogGetsWhatTheWindowShows) {
-  log_.On = true;
+  log_.on = true;
   FeedText("HI\r\nOK DE");
   EXPECT_EQ(log_.Text(), "HI\r\n12:34>OK DE");
 }
@@ -252,14 +252,14 @@ TEST_F(ReceiveTest, NothingIsLoggedWhileTheLogIsOff) {
 TEST_F(ReceiveTest, NoLogAttachedIsHarmless) {
   ReceivePipeline bare{{rig_.receiver, rig_.windows, status_, rig_.console, rig_.pc.DosServices(),
                         rig_.serial, nullptr}};
-  log_.On = true;
+  log_.on = true;
   rig_.uart.Receive(1);
   bare.ReceiveCharacter();
   EXPECT_EQ(rig_.RowText(kTop), "E");
 }
 
 TEST_F(ReceiveTest, AFailedLogWriteEndsTheProgram) {
-  log_.On = true;
+  log_.on = true;
   log_.FailWith(dos_error::kDiskWriteError);
   try {
     FeedText("E");

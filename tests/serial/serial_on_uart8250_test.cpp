@@ -51,9 +51,9 @@ TEST_F(SerialOnUart8250Test, TheLineGetsTheRateFramingAndPttOfTheDriver) {
   ASSERT_FALSE(line_->Settings().empty());
   const LineSettings& settings = line_->Settings().back();
   EXPECT_EQ(settings.Divisor, 2560);
-  EXPECT_EQ(settings.DataBits, 5);
-  EXPECT_EQ(settings.Parity, LineParity::None);
-  EXPECT_TRUE(settings.LongStop);
+  EXPECT_EQ(settings.dataBits, 5);
+  EXPECT_EQ(settings.parity, LineParity::None);
+  EXPECT_TRUE(settings.longStop);
   EXPECT_EQ(line_->Wires(), (ModemWires{true, false}));
   driver_.SetPtt(true);
   EXPECT_EQ(line_->Wires(), (ModemWires{true, true}));

@@ -70,15 +70,15 @@ LineProblem LostProblem(std::string_view path) {
 }
 
 LineProblem HeldProblem(std::string_view path, const LineSettings& asked, const TtyHeld& held) {
-  const std::string heldFraming = FramingText(held.DataBits, held.Parity, held.LongStop);
+  const std::string heldFraming = FramingText(held.dataBits, held.parity, held.longStop);
   const bool framingKept = heldFraming == FramingText(asked);
-  const bool rateKept = SameRate(WholeBaud(asked), held.Baud);
+  const bool rateKept = SameRate(WholeBaud(asked), held.baud);
   if (framingKept && rateKept) return {};
   std::string note;
   if (!framingKept) note = heldFraming;
-  if (!rateKept) note += (note.empty() ? "" : " ") + std::to_string(held.Baud) + "bd";
+  if (!rateKept) note += (note.empty() ? "" : " ") + std::to_string(held.baud) + "bd";
   note += "!";
-  const std::string text = "holds " + heldFraming + " at " + RateText(held.Baud) + ", not " +
+  const std::string text = "holds " + heldFraming + " at " + RateText(held.baud) + ", not " +
                            FramingText(asked) + " at " + RateText(WholeBaud(asked));
   return {note, Named(path, text)};
 }

@@ -10,8 +10,8 @@ namespace stentor {
 
 // What the status row and the exit message say about a serial device.
 struct LineProblem {
-  std::string Note;  // a few characters for the status row
-  std::string Text;  // one line naming the device and the reason
+  std::string note;  // a few characters for the status row
+  std::string text;  // one line naming the device and the reason
 
   bool operator==(const LineProblem&) const = default;
 };

@@ -12,18 +12,18 @@ namespace stentor {
 
 // The UART's modem-control outputs as the line sees them.
 struct ModemWires {
-  bool Dtr = false;
-  bool Rts = false;
+  bool dtr = false;
+  bool rts = false;
 
   bool operator==(const ModemWires&) const = default;
 };
 
 // The modem-status inputs the far end drives.
 struct ModemInputs {
-  bool Cts = false;
-  bool Dsr = false;
-  bool Ri = false;
-  bool Dcd = false;
+  bool cts = false;
+  bool dsr = false;
+  bool ri = false;
+  bool dcd = false;
 
   bool operator==(const ModemInputs&) const = default;
 };

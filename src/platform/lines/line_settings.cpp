@@ -25,10 +25,10 @@ std::uint32_t WholeBaud(const LineSettings& settings) {
 }
 
 int HalfBitsPerCharacter(const LineSettings& settings) {
-  const int parityBits = settings.Parity == LineParity::None ? 0 : 1;
+  const int parityBits = settings.parity == LineParity::None ? 0 : 1;
   int stopHalves = 2;
-  if (settings.LongStop) stopHalves = settings.DataBits == 5 ? 3 : 4;
-  return 2 * (1 + settings.DataBits + parityBits) + stopHalves;
+  if (settings.longStop) stopHalves = settings.dataBits == 5 ? 3 : 4;
+  return 2 * (1 + settings.dataBits + parityBits) + stopHalves;
 }
 
 Micros CharacterTime(const LineSettings& settings) {
@@ -47,7 +47,7 @@ std::string FramingText(int dataBits, LineParity parity, bool longStop) {
 }
 
 std::string FramingText(const LineSettings& settings) {
-  return FramingText(settings.DataBits, settings.Parity, settings.LongStop);
+  return FramingText(settings.dataBits, settings.parity, settings.longStop);
 }
 
 }  // namespace stentor

@@ -14,9 +14,9 @@ struct LineSettings {
   static constexpr std::uint32_t kClockRate = 115'200;  // the 1.8432 MHz crystal over 16
 
   std::uint16_t Divisor = 12;  // the latch's 0 counts as 65536
-  int DataBits = 8;            // 5 to 8
-  LineParity Parity = LineParity::None;
-  bool LongStop = false;  // two stop bits; one and a half with 5 data bits
+  int dataBits = 8;            // 5 to 8
+  LineParity parity = LineParity::None;
+  bool longStop = false;  // two stop bits; one and a half with 5 data bits
 
   bool operator==(const LineSettings&) const = default;
 };

@@ -16,11 +16,11 @@ void LoopbackLine::Close() {
 
 ModemInputs LoopbackLine::Inputs() {
   if (!open_) return {};
-  return {.Cts = wires_.Rts, .Dsr = wires_.Dtr, .Ri = false, .Dcd = wires_.Dtr};
+  return {.cts = wires_.rts, .dsr = wires_.dtr, .ri = false, .dcd = wires_.dtr};
 }
 
 void LoopbackLine::Send(std::uint8_t byte) {
-  if (open_ && wires_.Rts) returning_.push_back(byte);
+  if (open_ && wires_.rts) returning_.push_back(byte);
 }
 
 std::optional<std::uint8_t> LoopbackLine::Receive() {

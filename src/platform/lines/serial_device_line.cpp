@@ -53,10 +53,10 @@ bool SerialDeviceLine::Usable() {
 }
 
 std::string SerialDeviceLine::StatusNote() const {
-  if (problem_.Note.empty() && console_ && naming_ == Naming::Named) {
+  if (problem_.note.empty() && console_ && naming_ == Naming::Named) {
     return std::string(kConsoleNote);
   }
-  return problem_.Note;
+  return problem_.note;
 }
 
 bool SerialDeviceLine::Open(const LineSettings& settings, ModemWires wires) {

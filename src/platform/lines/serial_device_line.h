@@ -71,7 +71,7 @@ class SerialDeviceLine final : public Line {
   std::size_t OutputBacklog() override;
 
   std::string StatusNote() const override;
-  std::string Problem() const override { return problem_.Text; }
+  std::string Problem() const override { return problem_.text; }
 
   // The descriptor is still open while the line is closed (for tests).
   bool Holding() const { return fd_ >= 0; }

@@ -79,17 +79,17 @@ int SetTty(int fd, const LineSettings& settings, TtyHeld* held) {
   t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT) | CSIZE | CSTOPB | PARENB |
                                       PARODD | CMSPAR | CRTSCTS);
   t.c_cflag |=
-      BOTHER | SizeFlag(settings.DataBits) | ParityFlags(settings.Parity) | CREAD | CLOCAL | HUPCL;
-  if (settings.LongStop) t.c_cflag |= CSTOPB;
+      BOTHER | SizeFlag(settings.dataBits) | ParityFlags(settings.parity) | CREAD | CLOCAL | HUPCL;
+  if (settings.longStop) t.c_cflag |= CSTOPB;
   t.c_ospeed = WholeBaud(settings);
   t.c_ispeed = t.c_ospeed;  // no input rate bits: the input runs at the output rate
   if (ioctl(fd, TCSETS2, &t) != 0) return errno;
   termios2 back{};
   if (ioctl(fd, TCGETS2, &back) != 0) return errno;
-  held->DataBits = DataBitsOf(back.c_cflag);
-  held->Parity = ParityOf(back.c_cflag);
-  held->LongStop = (back.c_cflag & CSTOPB) != 0;
-  held->Baud = back.c_ospeed;
+  held->dataBits = DataBitsOf(back.c_cflag);
+  held->parity = ParityOf(back.c_cflag);
+  held->longStop = (back.c_cflag & CSTOPB) != 0;
+  held->baud = back.c_ospeed;
   return 0;
 }
 
@@ -97,18 +97,18 @@ int SetTtyWires(int fd, ModemWires wires) {
   int bits = 0;
   if (ioctl(fd, TIOCMGET, &bits) != 0) return errno;
   bits &= ~(TIOCM_DTR | TIOCM_RTS);
-  if (wires.Dtr) bits |= TIOCM_DTR;
-  if (wires.Rts) bits |= TIOCM_RTS;
+  if (wires.dtr) bits |= TIOCM_DTR;
+  if (wires.rts) bits |= TIOCM_RTS;
   return Result(ioctl(fd, TIOCMSET, &bits));
 }
 
 int ReadTtyInputs(int fd, ModemInputs* inputs) {
   int bits = 0;
   if (ioctl(fd, TIOCMGET, &bits) != 0) return errno;
-  inputs->Cts = (bits & TIOCM_CTS) != 0;
-  inputs->Dsr = (bits & TIOCM_DSR) != 0;
-  inputs->Ri = (bits & TIOCM_RI) != 0;
-  inputs->Dcd = (bits & TIOCM_CD) != 0;
+  inputs->cts = (bits & TIOCM_CTS) != 0;
+  inputs->dsr = (bits & TIOCM_DSR) != 0;
+  inputs->ri = (bits & TIOCM_RI) != 0;
+  inputs->dcd = (bits & TIOCM_CD) != 0;
   return 0;
 }
 

@@ -11,10 +11,10 @@ namespace stentor {
 
 // The framing and rate a tty holds, as read back after setting it.
 struct TtyHeld {
-  int DataBits = 8;
-  LineParity Parity = LineParity::None;
-  bool LongStop = false;
-  std::uint32_t Baud = 0;
+  int dataBits = 8;
+  LineParity parity = LineParity::None;
+  bool longStop = false;
+  std::uint32_t baud = 0;
 };
 
 // The calls below return 0 or the errno of the call that failed.

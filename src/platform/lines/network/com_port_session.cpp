@@ -153,9 +153,9 @@ void ComPortSession::Configure(const LineSettings& settings) {
   asked_ = settings;
   const bool first = !sent_.has_value();
   if (first || WholeBaud(sent_.value()) != WholeBaud(settings)) SendRate(settings);
-  if (first || sent_->DataBits != settings.DataBits) SendDataSize(settings.DataBits);
-  if (first || sent_->Parity != settings.Parity) SendParity(settings.Parity);
-  if (first || sent_->LongStop != settings.LongStop || sent_->DataBits != settings.DataBits) {
+  if (first || sent_->dataBits != settings.dataBits) SendDataSize(settings.dataBits);
+  if (first || sent_->parity != settings.parity) SendParity(settings.parity);
+  if (first || sent_->longStop != settings.longStop || sent_->dataBits != settings.dataBits) {
     SendStop(settings);
   }
   sent_ = settings;
@@ -181,8 +181,8 @@ void ComPortSession::SendParity(LineParity parity) {
 }
 
 void ComPortSession::SendStop(const LineSettings& settings) {
-  const bool oneAndHalf = settings.LongStop && settings.DataBits == 5;
-  std::uint8_t stop = settings.LongStop ? rfc2217::kStopTwo : rfc2217::kStopOne;
+  const bool oneAndHalf = settings.longStop && settings.dataBits == 5;
+  std::uint8_t stop = settings.longStop ? rfc2217::kStopTwo : rfc2217::kStopOne;
   if (oneAndHalf && !oneAndHalfRefused_) stop = rfc2217::kStopOneAndHalf;
   const std::array<std::uint8_t, 1> value{stop};
   Command(Code(Command::SetStopSize), value);
@@ -196,8 +196,8 @@ void ComPortSession::SendStop(const LineSettings& settings) {
 
 void ComPortSession::SetWires(ModemWires wires) {
   const bool first = !sentWires_.has_value();
-  if (first || sentWires_->Rts != wires.Rts) SendWire(wires.Rts, rfc2217::kRtsOn, rfc2217::kRtsOff);
-  if (first || sentWires_->Dtr != wires.Dtr) SendWire(wires.Dtr, rfc2217::kDtrOn, rfc2217::kDtrOff);
+  if (first || sentWires_->rts != wires.rts) SendWire(wires.rts, rfc2217::kRtsOn, rfc2217::kRtsOff);
+  if (first || sentWires_->dtr != wires.dtr) SendWire(wires.dtr, rfc2217::kDtrOn, rfc2217::kDtrOff);
   sentWires_ = wires;
 }
 
@@ -272,10 +272,10 @@ void ComPortSession::Reply(std::span<const std::uint8_t> reply) {
   } else if (command == Code(Command::SetStopSize)) {
     StopSizeConfirmed(value);
   } else if (command == Code(Command::NotifyModemState)) {
-    inputs_ = {.Cts = (value & rfc2217::kModemCts) != 0,
-               .Dsr = (value & rfc2217::kModemDsr) != 0,
-               .Ri = (value & rfc2217::kModemRi) != 0,
-               .Dcd = (value & rfc2217::kModemDcd) != 0};
+    inputs_ = {.cts = (value & rfc2217::kModemCts) != 0,
+               .dsr = (value & rfc2217::kModemDsr) != 0,
+               .ri = (value & rfc2217::kModemRi) != 0,
+               .dcd = (value & rfc2217::kModemDcd) != 0};
   }
 }
 
@@ -301,10 +301,10 @@ void ComPortSession::StopSizeConfirmed(std::uint8_t value) {
 }
 
 TtyHeld ComPortSession::Held() const {
-  return {.DataBits = heldDataBits_.value_or(asked_.DataBits),
-          .Parity = heldParity_.value_or(asked_.Parity),
-          .LongStop = heldLongStop_.value_or(asked_.LongStop),
-          .Baud = heldBaud_.value_or(WholeBaud(asked_))};
+  return {.dataBits = heldDataBits_.value_or(asked_.dataBits),
+          .parity = heldParity_.value_or(asked_.parity),
+          .longStop = heldLongStop_.value_or(asked_.longStop),
+          .baud = heldBaud_.value_or(WholeBaud(asked_))};
 }
 
 }  // namespace stentor

@@ -36,15 +36,15 @@ void HostLookup::Start(const NetworkAddress& address) {
   error_.clear();
   const addrinfo numeric = StreamHints(AI_NUMERICHOST);
   addrinfo* found = nullptr;
-  const int status = getaddrinfo(address.Host.c_str(), address.Port.c_str(), &numeric, &found);
+  const int status = getaddrinfo(address.host.c_str(), address.port.c_str(), &numeric, &found);
   if (status != EAI_NONAME) {
     Finish(status, found);
     if (found != nullptr) freeaddrinfo(found);
     return;
   }
   request_ = std::make_unique<Request>();
-  request_->host = address.Host;
-  request_->port = address.Port;
+  request_->host = address.host;
+  request_->port = address.port;
   request_->hints = StreamHints(0);
   request_->block.ar_name = request_->host.c_str();
   request_->block.ar_service = request_->port.c_str();
@@ -75,9 +75,9 @@ void HostLookup::Finish(int status, const addrinfo* found) {
   }
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     SocketAddress address;
-    if (entry->ai_addrlen > sizeof address.Storage) continue;
-    std::memcpy(&address.Storage, entry->ai_addr, entry->ai_addrlen);
-    address.Length = entry->ai_addrlen;
+    if (entry->ai_addrlen > sizeof address.storage) continue;
+    std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+    address.length = entry->ai_addrlen;
     addresses_.push_back(address);
   }
   state_ = addresses_.empty() ? State::Failed : State::Found;

@@ -13,8 +13,8 @@ namespace stentor {
 
 // One socket address a host name stands for.
 struct SocketAddress {
-  sockaddr_storage Storage{};
-  socklen_t Length = 0;
+  sockaddr_storage storage{};
+  socklen_t length = 0;
 };
 
 // Looks up a host and port without waiting: a numeric address at once, a name through the

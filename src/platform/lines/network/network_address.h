@@ -11,8 +11,8 @@ namespace stentor {
 inline constexpr std::string_view kNetworkScheme = "rfc2217://";
 
 struct NetworkAddress {
-  std::string Host;
-  std::string Port;
+  std::string host;
+  std::string port;
 
   bool operator==(const NetworkAddress&) const = default;
 };

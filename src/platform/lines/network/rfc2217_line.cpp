@@ -214,18 +214,18 @@ std::optional<LineProblem> Rfc2217Line::Held() const {
                        Named(wiring_, "the server takes no serial port control (RFC 2217)")};
   }
   LineProblem held = HeldProblem(wiring_, session_->Asked(), session_->Held());
-  if (held.Note.empty()) return std::nullopt;
+  if (held.note.empty()) return std::nullopt;
   return held;
 }
 
 std::string Rfc2217Line::StatusNote() const {
-  if (const auto held = Held()) return held->Note;
-  return problem_.Note;
+  if (const auto held = Held()) return held->note;
+  return problem_.note;
 }
 
 std::string Rfc2217Line::Problem() const {
-  if (const auto held = Held()) return held->Text;
-  return problem_.Text;
+  if (const auto held = Held()) return held->text;
+  return problem_.text;
 }
 
 }  // namespace stentor

@@ -55,14 +55,14 @@ void TcpStream::Connect(const std::vector<SocketAddress>& addresses) {
 bool TcpStream::TryNext() {
   while (next_ < addresses_.size()) {
     const SocketAddress& address = addresses_[next_++];
-    const int fd = ::socket(address.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
+    const int fd = ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
                             IPPROTO_TCP);
     if (fd < 0) {
       error_ = errno;
       continue;
     }
     TuneSocket(fd);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.Storage), address.Length) == 0 ||
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0 ||
         errno == EINPROGRESS) {
       fd_ = fd;
       epoll_event event{.events = EPOLLIN | EPOLLOUT, .data = {.fd = fd}};
