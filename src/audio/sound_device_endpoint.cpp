@@ -74,8 +74,8 @@ PaStreamParameters Parameters(PaDeviceIndex device, bool input) {
 }  // namespace
 
 struct SoundDeviceEndpoint::Devices {
-  PaDeviceIndex Input = paNoDevice;
-  PaDeviceIndex Output = paNoDevice;
+  PaDeviceIndex input = paNoDevice;
+  PaDeviceIndex output = paNoDevice;
 };
 
 SoundDeviceEndpoint::SoundDeviceEndpoint(std::string name) : name_(std::move(name)) {}
@@ -89,10 +89,10 @@ std::string SoundDeviceEndpoint::Describe() const {
 }
 
 bool SoundDeviceEndpoint::Find(Devices* devices, std::string* problem) const {
-  devices->Input = FindDevice(name_, true);
-  devices->Output = FindDevice(name_, false);
-  if (devices->Input == paNoDevice || devices->Output == paNoDevice) {
-    *problem = "no " + Describe() + (devices->Input == paNoDevice ? " for input" : " for output");
+  devices->input = FindDevice(name_, true);
+  devices->output = FindDevice(name_, false);
+  if (devices->input == paNoDevice || devices->output == paNoDevice) {
+    *problem = "no " + Describe() + (devices->input == paNoDevice ? " for input" : " for output");
     return false;
   }
   return true;
@@ -123,10 +123,10 @@ bool SoundDeviceEndpoint::Open(std::string* problem) {
     Close();
     return false;
   }
-  const double rate = Pa_GetDeviceInfo(devices.Input)->defaultSampleRate;
+  const double rate = Pa_GetDeviceInfo(devices.input)->defaultSampleRate;
   sampleRate_ = SupportedSampleRate(rate) ? rate : kFallbackRate;
-  const PaStreamParameters in = Parameters(devices.Input, true);
-  const PaStreamParameters out = Parameters(devices.Output, false);
+  const PaStreamParameters in = Parameters(devices.input, true);
+  const PaStreamParameters out = Parameters(devices.output, false);
   PaStream* input = nullptr;
   PaStream* output = nullptr;
   PaError error = Pa_OpenStream(&input, &in, nullptr, sampleRate_, paFramesPerBufferUnspecified,

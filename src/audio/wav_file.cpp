@@ -21,10 +21,10 @@ bool NotARegularFile(const std::string& path, std::string* problem) {
 }  // namespace
 
 struct WavReader::File {
-  SNDFILE* Handle = nullptr;
-  std::vector<float> Frames;  // interleaved, for files of more than one channel
+  SNDFILE* handle = nullptr;
+  std::vector<float> frames;  // interleaved, for files of more than one channel
   ~File() {
-    if (Handle != nullptr) sf_close(Handle);
+    if (handle != nullptr) sf_close(handle);
   }
 };
 
@@ -41,7 +41,7 @@ bool WavReader::Open(const std::string& path, std::string* problem) {
     return false;
   }
   auto file = std::make_unique<File>();
-  file->Handle = handle;
+  file->handle = handle;
   if (info.channels < 1 || !SupportedSampleRate(info.samplerate)) {
     *problem = path + ": " + std::to_string(info.samplerate) +
                " Hz is not a rate the modem takes (8000 to 48000 Hz)";
@@ -68,26 +68,26 @@ std::size_t WavReader::Read(std::span<float> out) {
   if (!file_ || out.empty()) return 0;
   if (channels_ == 1) {
     const sf_count_t got =
-        sf_readf_float(file_->Handle, out.data(), static_cast<sf_count_t>(out.size()));
+        sf_readf_float(file_->handle, out.data(), static_cast<sf_count_t>(out.size()));
     return got > 0 ? static_cast<std::size_t>(got) : 0;
   }
   const auto channels = static_cast<std::size_t>(channels_);
-  file_->Frames.resize(out.size() * channels);
+  file_->frames.resize(out.size() * channels);
   const sf_count_t got =
-      sf_readf_float(file_->Handle, file_->Frames.data(), static_cast<sf_count_t>(out.size()));
+      sf_readf_float(file_->handle, file_->frames.data(), static_cast<sf_count_t>(out.size()));
   const std::size_t frames = got > 0 ? static_cast<std::size_t>(got) : 0;
   for (std::size_t i = 0; i < frames; ++i) {
     float sum = 0.0F;
-    for (std::size_t c = 0; c < channels; ++c) sum += file_->Frames[i * channels + c];
+    for (std::size_t c = 0; c < channels; ++c) sum += file_->frames[i * channels + c];
     out[i] = sum / static_cast<float>(channels);
   }
   return frames;
 }
 
 struct WavWriter::File {
-  SNDFILE* Handle = nullptr;
+  SNDFILE* handle = nullptr;
   ~File() {
-    if (Handle != nullptr) sf_close(Handle);
+    if (handle != nullptr) sf_close(handle);
   }
 };
 
@@ -110,7 +110,7 @@ bool WavWriter::Open(const std::string& path, int sampleRate, std::string* probl
   sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   sf_command(handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
   file_ = std::make_unique<File>();
-  file_->Handle = handle;
+  file_->handle = handle;
   path_ = path;
   return true;
 }
@@ -126,9 +126,9 @@ bool WavWriter::IsOpen() const {
 bool WavWriter::Write(std::span<const float> samples, std::string* problem) {
   if (!file_) return false;
   const sf_count_t written =
-      sf_writef_float(file_->Handle, samples.data(), static_cast<sf_count_t>(samples.size()));
+      sf_writef_float(file_->handle, samples.data(), static_cast<sf_count_t>(samples.size()));
   if (written != static_cast<sf_count_t>(samples.size())) {
-    *problem = path_ + ": " + sf_strerror(file_->Handle);
+    *problem = path_ + ": " + sf_strerror(file_->handle);
     return false;
   }
   return true;

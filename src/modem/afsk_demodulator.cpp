@@ -181,7 +181,7 @@ void AfskDemodulator::Accept(const FoundCharacter& found) {
   // character's.
   for (int window = 1; window < found.frame.windows; ++window) {
     const auto slot = static_cast<std::size_t>(window);
-    const std::int64_t end = found.frame.Ends[slot];
+    const std::int64_t end = found.frame.ends[slot];
     levels_.Learn(history_.Mark(end), history_.Space(end), found.frame.marks[slot] ? 1.0 : 0.0);
   }
 }

@@ -31,11 +31,11 @@ constexpr int kRelockCharacters = 4;  // of a character's own bit length, into t
 
 // The history and levels of one call to Next.
 struct CharacterSync::Look {
-  EnergyHistory& History;
-  const ToneLevels& Levels;
-  const Gate& Limits;
+  EnergyHistory& history;
+  const ToneLevels& levels;
+  const Gate& limits;
 
-  double Llr(std::int64_t index) { return History.Llr(index, Levels); }
+  double Llr(std::int64_t index) { return history.Llr(index, levels); }
 };
 
 CharacterSync::CharacterSync(const CharacterFrame& frame, double samplesPerBit,
@@ -94,11 +94,11 @@ std::optional<FoundCharacter> CharacterSync::Next(EnergyHistory& history, const 
 std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   const auto from = static_cast<std::int64_t>(std::ceil(expected_ - kSearchBits * bit_));
   const auto to = static_cast<std::int64_t>(std::floor(expected_ + kSearchBits * bit_));
-  if (from > look.Limits.Limit || LastNeeded(static_cast<double>(to)) > look.History.Newest()) {
+  if (from > look.limits.Limit || LastNeeded(static_cast<double>(to)) > look.history.Newest()) {
     return std::nullopt;
   }
   const Placed placed = Best(look, from, to, 1, bit_);
-  const FrameScorer::Score found = scorer_.Evaluate(look.History, look.Levels, placed.start, bit_);
+  const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
   if (kFollowOdds + found.any - found.pause <= 0.0 || !Energetic(look, found)) {
     Restart(from);
     return std::nullopt;
@@ -106,10 +106,10 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   Follow(placed.start);
   FoundCharacter decided{.Byte = 0,
                          .start = timing_,
-                         .frame = scorer_.Evaluate(look.History, look.Levels, timing_, bit_)};
-  decided.Byte = decided.frame.Data;
+                         .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_)};
+  decided.Byte = decided.frame.data;
   if (!decided.frame.marks[static_cast<std::size_t>(decided.frame.windows - 1)]) {
-    Restart(decided.frame.Ends[1]);
+    Restart(decided.frame.ends[1]);
   }
   return decided;
 }
@@ -119,9 +119,9 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
   const auto ahead = static_cast<std::int64_t>(std::ceil(nominalPeriod_));
   const auto skip = static_cast<std::int64_t>(std::ceil(nominalBit_));
   const double longest = nominalPeriod_ * (1.0 + kRateRange);
-  while (huntFrom_ <= look.Limits.Limit) {
+  while (huntFrom_ <= look.limits.Limit) {
     const double last = static_cast<double>(huntFrom_ + ahead) + (kHuntRun - 1) * longest;
-    if (LastNeeded(last) > look.History.Newest()) break;
+    if (LastNeeded(last) > look.history.Newest()) break;
     // A window that holds a space, begun by the start bit of a character at huntFrom_.
     if (look.Llr(std::llround(static_cast<double>(huntFrom_) + nominalBit_)) >= 0.0) {
       ++huntFrom_;
@@ -129,7 +129,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     }
     Placed placed = HuntBest(look, huntFrom_ - back, huntFrom_ + ahead);
     FrameScorer::Score found =
-        scorer_.Evaluate(look.History, look.Levels, placed.start, placed.bit);
+        scorer_.Evaluate(look.history, look.levels, placed.start, placed.bit);
     if (!Plausible(look, found)) {
       huntFrom_ += skip;
       continue;
@@ -140,7 +140,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
                                   kEarlierReach, 1, placed.bit);
     if (earlier.start >= static_cast<double>(huntFrom_ - back)) {
       const FrameScorer::Score before =
-          scorer_.Evaluate(look.History, look.Levels, earlier.start, placed.bit);
+          scorer_.Evaluate(look.history, look.levels, earlier.start, placed.bit);
       if (Plausible(look, before)) {
         placed = earlier;
         found = before;
@@ -152,7 +152,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     period_ = frame_.LengthInBits() * bit_;
     followed_ = std::min(followed_, kRelockCharacters);
     expected_ = timing_ + period_;
-    return FoundCharacter{.Byte = found.Data, .start = timing_, .frame = found};
+    return FoundCharacter{.Byte = found.data, .start = timing_, .frame = found};
   }
   return std::nullopt;
 }
@@ -175,7 +175,7 @@ double CharacterSync::FineScore(Look& look, double start, int run, double bit) c
   double total = 0.0;
   const double period = frame_.LengthInBits() * bit;
   for (int k = 0; k < run; ++k) {
-    total += scorer_.Likeliest(look.History, look.Levels, start + k * period, bit);
+    total += scorer_.Likeliest(look.history, look.levels, start + k * period, bit);
   }
   return total;
 }
@@ -228,10 +228,10 @@ bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const
   // The start bit and the marks either side of it carry a tone, and the character's windows
   // clearly more than noise alone.
   const auto energy = [&](int window) {
-    const std::int64_t end = score.Ends[static_cast<std::size_t>(window)];
-    return static_cast<double>(look.History.Mark(end)) + look.History.Space(end);
+    const std::int64_t end = score.ends[static_cast<std::size_t>(window)];
+    return static_cast<double>(look.history.Mark(end)) + look.history.Space(end);
   };
-  const double minimum = look.Limits.minimumEnergy;
+  const double minimum = look.limits.minimumEnergy;
   const int stop = score.windows - 1;
   if (energy(0) + energy(1) < 2.0 * minimum || energy(1) + energy(stop) < 2.0 * minimum) {
     return false;

@@ -22,9 +22,9 @@ double AddLogs(double a, double b) {
 struct FrameScorer::Window {
   std::complex<double> mark;
   std::complex<double> space;
-  double MarkEvidence = 0.0;
-  double SpaceEvidence = 0.0;
-  std::complex<double> MarkToSpace;  // the turn when the level goes from mark to space here
+  double markEvidence = 0.0;
+  double spaceEvidence = 0.0;
+  std::complex<double> markToSpace;  // the turn when the level goes from mark to space here
 };
 
 FrameScorer::FrameScorer(const CharacterFrame& frame, double markFrequency, double spaceFrequency)
@@ -34,31 +34,31 @@ FrameScorer::FrameScorer(const CharacterFrame& frame, double markFrequency, doub
 
 // The windows of one start, filled in.
 struct FrameScorer::WindowSet {
-  std::array<Window, kMaxWindows> Each;
-  std::array<std::int64_t, kMaxWindows> Ends{};
-  double MarkStrength = 0.0;
-  double SpaceStrength = 0.0;
+  std::array<Window, kMaxWindows> each;
+  std::array<std::int64_t, kMaxWindows> ends{};
+  double markStrength = 0.0;
+  double spaceStrength = 0.0;
 };
 
 void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, double start,
                        double bit, WindowSet& windows) const {
   const double markGain = levels.Gain(true);
   const double spaceGain = levels.Gain(false);
-  windows.MarkStrength = levels.Strength(true);
-  windows.SpaceStrength = levels.Strength(false);
+  windows.markStrength = levels.Strength(true);
+  windows.spaceStrength = levels.Strength(false);
   for (int j = 0; j < windows_; ++j) {
     const auto slot = static_cast<std::size_t>(j);
     const std::int64_t end = std::llround(start + j * bit);
-    windows.Ends[slot] = end;
-    Window& w = windows.Each[slot];
+    windows.ends[slot] = end;
+    Window& w = windows.each[slot];
     w.mark = std::complex<double>(history.MarkSum(end)) * markGain;
     w.space = std::complex<double>(history.SpaceSum(end)) * spaceGain;
-    w.MarkEvidence = levels.Evidence(true, history.Mark(end));
-    w.SpaceEvidence = levels.Evidence(false, history.Space(end));
+    w.markEvidence = levels.Evidence(true, history.Mark(end));
+    w.spaceEvidence = levels.Evidence(false, history.Space(end));
     // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
     // phase (theta - w t), so a change from mark to space turns it by (w_mark - w_space) t.
     const double begins = start + (j - 1) * bit;
-    w.MarkToSpace = std::polar(1.0, -std::fmod(shiftFrequency_ * begins, 2.0 * std::numbers::pi));
+    w.markToSpace = std::polar(1.0, -std::fmod(shiftFrequency_ * begins, 2.0 * std::numbers::pi));
   }
 }
 
@@ -73,13 +73,13 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
     const auto slot = static_cast<std::size_t>(j);
     const bool mark = pause || j == 0 || FrameBitIsMark(frame_, data, j - 1);
     if (j > 0 && mark != marks[slot - 1]) {
-      turn *= mark ? std::conj(windows.Each[slot].MarkToSpace) : windows.Each[slot].MarkToSpace;
+      turn *= mark ? std::conj(windows.each[slot].markToSpace) : windows.each[slot].markToSpace;
     }
     marks[slot] = mark;
-    const Window& w = windows.Each[slot];
+    const Window& w = windows.each[slot];
     sum += (mark ? w.mark : w.space) * turn;
-    separate += mark ? w.MarkEvidence : w.SpaceEvidence;
-    strength += mark ? windows.MarkStrength : windows.SpaceStrength;
+    separate += mark ? w.markEvidence : w.spaceEvidence;
+    strength += mark ? windows.markStrength : windows.spaceStrength;
   }
   return {LogBesselI0(2.0 * std::sqrt(std::norm(sum))) - strength, separate};
 }
@@ -94,19 +94,19 @@ FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const Ton
   };
   Score score;
   score.windows = windows_;
-  score.Ends = windows.Ends;
+  score.ends = windows.ends;
   std::array<bool, kMaxWindows> marks{};
   score.pause = mixture(Likelihoods(windows, 0, true, marks));
   const int values = 1 << frame_.dataBits;
-  score.Best = -1e300;
+  score.best = -1e300;
   double any = -1e300;
   for (int value = 0; value < values; ++value) {
     const auto data = static_cast<std::uint8_t>(value);
     const double likelihood = mixture(Likelihoods(windows, data, false, marks));
     any = AddLogs(any, likelihood);
-    if (likelihood > score.Best) {
-      score.Best = likelihood;
-      score.Data = data;
+    if (likelihood > score.best) {
+      score.best = likelihood;
+      score.data = data;
       score.marks = marks;
     }
   }

@@ -22,13 +22,13 @@ class FrameScorer {
   static constexpr int kMaxWindows = 12;  // the mark before, start, 8 data, parity, stop
 
   struct Score {
-    double Best = 0.0;      // log-likelihood (over noise alone) of the likeliest character
+    double best = 0.0;      // log-likelihood (over noise alone) of the likeliest character
     double any = 0.0;       // of a character of any value, all values alike
     double pause = 0.0;     // of mark all through instead
-    std::uint8_t Data = 0;  // the likeliest character's data bits
+    std::uint8_t data = 0;  // the likeliest character's data bits
     // The windows: the mark before, the start bit, data, parity, the first stop bit; the
     // sample that ends each, and the level of each in the likeliest character.
-    std::array<std::int64_t, kMaxWindows> Ends{};
+    std::array<std::int64_t, kMaxWindows> ends{};
     std::array<bool, kMaxWindows> marks{};
     int windows = 0;
   };

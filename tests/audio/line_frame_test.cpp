@@ -6,9 +6,9 @@ namespace stentor {
 namespace {
 
 struct FrameCase {
-  LineSettings Settings;
-  double Bits;      // character length in bits
-  bool ParityMark;  // the parity bit of 0x01
+  LineSettings settings;
+  double bits;      // character length in bits
+  bool parityMark;  // the parity bit of 0x01
 };
 
 TEST(CharacterFrame, FollowsTheUartsFraming) {
@@ -20,14 +20,14 @@ TEST(CharacterFrame, FollowsTheUartsFraming) {
       {{.Divisor = 12, .dataBits = 5, .parity = LineParity::None, .longStop = false}, 7.0, false},
   };
   for (const FrameCase& c : cases) {
-    const CharacterFrame frame = FrameFor(c.Settings);
-    EXPECT_DOUBLE_EQ(frame.LengthInBits(), c.Bits) << FramingText(c.Settings);
-    EXPECT_NEAR(frame.baud, 115200.0 / c.Settings.Divisor, 1e-9);
+    const CharacterFrame frame = FrameFor(c.settings);
+    EXPECT_DOUBLE_EQ(frame.LengthInBits(), c.bits) << FramingText(c.settings);
+    EXPECT_NEAR(frame.baud, 115200.0 / c.settings.Divisor, 1e-9);
     EXPECT_FALSE(FrameBitIsMark(frame, 0xFF, 0)) << "start bit";
     EXPECT_TRUE(FrameBitIsMark(frame, 0x01, 1)) << "lowest data bit first";
     EXPECT_FALSE(FrameBitIsMark(frame, 0x01, 2));
     if (frame.parity != FrameParity::None) {
-      EXPECT_EQ(FrameBitIsMark(frame, 0x01, frame.dataBits + 1), c.ParityMark);
+      EXPECT_EQ(FrameBitIsMark(frame, 0x01, frame.dataBits + 1), c.parityMark);
     }
     EXPECT_TRUE(FrameBitIsMark(frame, 0x00, frame.LeadingBits())) << "stop bit";
   }

@@ -51,9 +51,9 @@ class PttLineTest : public ::testing::Test {
 };
 
 struct AbsentPtt {
-  const char* Name;
+  const char* name;
   std::string ptt;
-  std::string Expected;  // part of the problem text
+  std::string expected;  // part of the problem text
 };
 
 class PttThatCannotBeSetUp : public PttLineTest, public ::testing::WithParamInterface<AbsentPtt> {};
@@ -68,7 +68,7 @@ TEST_P(PttThatCannotBeSetUp, LeavesThePortAbsent) {
   }
   EXPECT_FALSE(line->IsOpen());
   EXPECT_EQ(line->StatusNote(), "absent");
-  EXPECT_NE(line->Problem().find(c.Expected), std::string::npos) << line->Problem();
+  EXPECT_NE(line->Problem().find(c.expected), std::string::npos) << line->Problem();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "no rig model 987654"},
                       AbsentPtt{"NoRigctld", "rigctld:127.0.0.1:" + std::to_string(UnusedPort()),
                                 "rigctld at 127.0.0.1:"}),
-    [](const auto& param) { return std::string(param.param.Name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PttLineTest, HamlibPttFollowsRtsUntilTheLastCharacterIsHeard) {
   // Hamlib's model 1 is its dummy rig: no radio needed.

@@ -90,8 +90,8 @@ TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {
 TEST_F(WavLineTest, ARecordingThatEndsOnItsLastCharacterLosesNone) {
   const std::string input = folder_.File("cut.wav");
   SignalShape shape;
-  shape.Silence = 0.0;
-  shape.Lead = 0.0;
+  shape.silence = 0.0;
+  shape.lead = 0.0;
   std::vector<float> signal = MakeSignal(shape, kText);
   signal.insert(signal.begin(), 4000, 0.0F);
   WriteWav(input, signal, 8000);
@@ -227,10 +227,10 @@ TEST_F(WavLineTest, AnOutputThatIsTheInputIsRefused) {
 }
 
 struct AbsentCase {
-  const char* Name;
-  std::string Wiring;    // ${DIR} stands for the test's folder
+  const char* name;
+  std::string wiring;    // ${DIR} stands for the test's folder
   std::string mark;      // [modem] mark=
-  std::string Expected;  // a part of the problem text
+  std::string expected;  // a part of the problem text
 };
 
 class AbsentWavLine : public WavLineTest, public ::testing::WithParamInterface<AbsentCase> {};
@@ -239,7 +239,7 @@ TEST_P(AbsentWavLine, IsNotUsableAndSaysWhy) {
   const AbsentCase& c = GetParam();
   std::ofstream(folder_.File("text.wav")) << "not a sound file\n";
   ::mkfifo(folder_.File("fifo.wav").c_str(), 0600);  // nobody at its other end
-  std::string wiring = c.Wiring;
+  std::string wiring = c.wiring;
   if (const std::size_t at = wiring.find("${DIR}"); at != std::string::npos) {
     wiring.replace(at, 6, folder_.File(""));
   }
@@ -252,7 +252,7 @@ TEST_P(AbsentWavLine, IsNotUsableAndSaysWhy) {
   EXPECT_FALSE(line->Open(kBaudot, {}));
   EXPECT_FALSE(line->IsOpen());
   EXPECT_EQ(line->StatusNote(), "absent");
-  EXPECT_NE(line->Problem().find(c.Expected), std::string::npos) << line->Problem();
+  EXPECT_NE(line->Problem().find(c.expected), std::string::npos) << line->Problem();
   line->CatchUp(1'000'000);  // harmless
   line->Send(1);
   EXPECT_FALSE(line->Receive());
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AbsentCase{"FifoOut", "wav:,${DIR}fifo.wav", "", "not a regular file"},
                       AbsentCase{"DeviceIn", "wav:/dev/zero", "", "not a regular file"},
                       AbsentCase{"BadSetting", "wav:,${DIR}out.wav", "abc", "[modem] mark=abc"}),
-    [](const auto& param) { return std::string(param.param.Name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ModemWiring, TellsModemLinesFromOthers) {
   for (const char* wiring : {"audio", "AUDIO", "audio:USB Audio", "wav:in.wav", "WAV:a,b"}) {

@@ -43,12 +43,12 @@ std::vector<std::uint8_t> Decode(AfskDemodulator& demodulator, std::span<const f
 }
 
 struct DecodeCase {
-  const char* Name;
+  const char* name;
   double sampleRate;
   CharacterFrame frame;
-  double Offset;  // Hz the signal is off tune
-  double SnrDb;   // in 3000 Hz
-  bool Fading;    // the upper tone fades to nothing and back every 4 s
+  double offset;  // Hz the signal is off tune
+  double snrDb;   // in 3000 Hz
+  bool fading;    // the upper tone fades to nothing and back every 4 s
   bool reverse;
 };
 
@@ -60,18 +60,18 @@ TEST_P(DemodulatorDecodes, EveryCharacter) {
   const std::vector<std::uint8_t> sent = ascii ? AsciiText() : kBaudotText;
   const AfskTones tuned = TonesFor(2125.0, 170.0, c.reverse);
   SignalShape shape{.sampleRate = c.sampleRate,
-                    .tones = {tuned.mark + c.Offset, tuned.space + c.Offset},
+                    .tones = {tuned.mark + c.offset, tuned.space + c.offset},
                     .frame = c.frame};
   std::vector<float> signal = MakeSignal(shape, sent);
-  if (c.Fading) {
-    FadeUpperTone(signal, c.sampleRate, (tuned.mark + tuned.space) / 2.0 + c.Offset, [](double t) {
+  if (c.fading) {
+    FadeUpperTone(signal, c.sampleRate, (tuned.mark + tuned.space) / 2.0 + c.offset, [](double t) {
       return 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * (t - 0.5) / 4.0);
     });
   }
-  AddNoise(signal, shape, c.SnrDb, 1234);
+  AddNoise(signal, shape, c.snrDb, 1234);
   AfskDemodulator demodulator({.sampleRate = c.sampleRate, .tones = tuned, .frame = c.frame});
   EXPECT_EQ(Decode(demodulator, signal), sent);
-  EXPECT_NEAR(demodulator.FrequencyOffset(), c.Offset, 3.0);
+  EXPECT_NEAR(demodulator.FrequencyOffset(), c.offset, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Baud50", 8000.0, {50.0, 5, FrameParity::None, 3}, 0.0, 0.0, false, false},
         DecodeCase{"Baud75", 16000.0, {75.0, 5, FrameParity::None, 3}, 0.0, 3.0, false, false},
         DecodeCase{"Ascii100", 8000.0, kAscii, 0.0, 5.0, false, false}),
-    [](const auto& param) { return std::string(param.param.Name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct RateCase {
-  double Sent;      // the far transmitter's rate
-  double Received;  // the rate the UART is programmed to
+  double sent;      // the far transmitter's rate
+  double received;  // the rate the UART is programmed to
 };
 
 class DemodulatorAtTheUartsRate : public ::testing::TestWithParam<RateCase> {};
@@ -102,13 +102,13 @@ TEST_P(DemodulatorAtTheUartsRate, DecodesAFarRateAFewPercentOff) {
   const RateCase& c = GetParam();
   std::vector<std::uint8_t> sent;
   for (int i = 0; i < 4; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
-  const double sampleRate = c.Received > 60.0 ? 16000.0 : 8000.0;
+  const double sampleRate = c.received > 60.0 ? 16000.0 : 8000.0;
   SignalShape shape{.sampleRate = sampleRate, .tones = {}, .frame = kBaudot};
-  shape.frame.baud = c.Sent;
+  shape.frame.baud = c.sent;
   std::vector<float> signal = MakeSignal(shape, sent);
   AddNoise(signal, shape, 3.0, 4321);
   CharacterFrame frame = kBaudot;
-  frame.baud = c.Received;
+  frame.baud = c.received;
   AfskDemodulator demodulator({.sampleRate = sampleRate, .tones = {}, .frame = frame});
   EXPECT_EQ(Decode(demodulator, signal), sent);
 }
@@ -122,12 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
       const auto tenths = [](double baud) {
         return std::to_string(static_cast<int>(std::lround(baud * 10.0)));
       };
-      return "Sent" + tenths(param.param.Sent) + "At" + tenths(param.param.Received);
+      return "Sent" + tenths(param.param.sent) + "At" + tenths(param.param.received);
     });
 
 struct BurstCase {
-  const char* Name;
-  float Value;  // every sample of the burst; 0 for noise 30 dB above the signal
+  const char* name;
+  float value;  // every sample of the burst; 0 for noise 30 dB above the signal
   std::size_t length;
 };
 
@@ -142,11 +142,11 @@ TEST_P(DemodulatorAfterABurst, RecoversWithinACharacterOrTwo) {
   AddNoise(signal, shape, 10.0, 77);
   // Two bursts among the characters, a third of the way and two thirds of the way in.
   std::mt19937_64 generator(5);
-  std::normal_distribution<float> crash(0.0F, 30.0F * static_cast<float>(shape.Level));
+  std::normal_distribution<float> crash(0.0F, 30.0F * static_cast<float>(shape.level));
   for (const double where : {0.4, 0.7}) {
     const auto at = static_cast<std::size_t>(where * static_cast<double>(signal.size()));
     for (std::size_t i = at; i < at + c.length; ++i)
-      signal[i] = c.Value != 0.0F ? c.Value : crash(generator);
+      signal[i] = c.value != 0.0F ? c.value : crash(generator);
   }
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   const std::vector<std::uint8_t> got = Decode(demodulator, signal);
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BurstCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 200},
                       BurstCase{"Infinite", std::numeric_limits<float>::infinity(), 200},
                       BurstCase{"Huge", 1e18F, 200}, BurstCase{"StaticCrash", 0.0F, 40}),
-    [](const auto& param) { return std::string(param.param.Name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Demodulator, NoiseAloneDecodesNothing) {
   // A minute of noise at a few levels: the squelch keeps it all out.
@@ -179,7 +179,7 @@ TEST(Demodulator, NoiseAloneDecodesNothing) {
 
 TEST(Demodulator, NothingFromTheNoiseAroundASignal) {
   // Strong characters between long stretches of noise: exactly the characters come out.
-  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .Silence = 10.0};
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 10.0};
   std::vector<float> signal = MakeSignal(shape, kBaudotText);
   AddNoise(signal, shape, 10.0, 99);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});

@@ -20,17 +20,17 @@ struct SignalShape {
   double sampleRate = 8000.0;
   AfskTones tones;
   CharacterFrame frame;
-  double Level = 0.3;
-  double Silence = 0.5;  // seconds before and after
-  double Lead = 0.3;     // seconds of mark before and after the characters
+  double level = 0.3;
+  double silence = 0.5;  // seconds before and after
+  double lead = 0.3;     // seconds of mark before and after the characters
 };
 
 inline std::vector<float> MakeSignal(const SignalShape& shape,
                                      const std::vector<std::uint8_t>& bytes) {
-  AfskModulator modulator(shape.sampleRate, shape.tones, shape.Level);
+  AfskModulator modulator(shape.sampleRate, shape.tones, shape.level);
   modulator.SetFrame(shape.frame);
-  const auto silence = static_cast<std::size_t>(shape.Silence * shape.sampleRate);
-  const auto lead = static_cast<std::size_t>(shape.Lead * shape.sampleRate);
+  const auto silence = static_cast<std::size_t>(shape.silence * shape.sampleRate);
+  const auto lead = static_cast<std::size_t>(shape.lead * shape.sampleRate);
   std::vector<float> out(silence + lead);
   modulator.Generate(std::span(out).subspan(silence), true);
   for (const std::uint8_t byte : bytes) modulator.Queue(byte);
@@ -49,7 +49,7 @@ inline std::vector<float> MakeSignal(const SignalShape& shape,
 // Noise `snrDb` below a tone of the shape's level, its power counted in 3000 Hz.
 inline void AddNoise(std::vector<float>& samples, const SignalShape& shape, double snrDb,
                      std::uint64_t seed) {
-  const double signalPower = shape.Level * shape.Level / 2.0;
+  const double signalPower = shape.level * shape.level / 2.0;
   const double variance =
       signalPower / std::pow(10.0, snrDb / 10.0) * (shape.sampleRate / 2.0) / 3000.0;
   std::mt19937_64 generator(seed);
