@@ -87,6 +87,8 @@ class Console {
   void MousePointerOn();
   bool LeftClicks(std::uint16_t& count, std::uint8_t& column, std::uint8_t& row);
 
+  // The text screen the windows are drawn on, for what colours or reads cells directly.
+  VideoMemory& Video() { return pc_.Video(); }
   Pc& Machine() { return pc_; }
 
  private:

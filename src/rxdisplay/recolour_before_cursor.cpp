@@ -11,7 +11,7 @@ constexpr int kScreenCells = VideoMemory::kRows * VideoMemory::kColumns;
 
 void RecolourBeforeCursor(Console& console, int count, std::uint8_t attr) {
   const int first = kRowCells * (console.ScreenRow() - 1) + (console.ScreenColumn() - 1) - count;
-  VideoMemory& video = console.Machine().Video();
+  VideoMemory& video = console.Video();
   for (int cell = first; cell < first + count; ++cell) {
     if (cell < 0 || cell >= kScreenCells) continue;
     video.SetByte(2 * static_cast<std::size_t>(cell) + 1, attr);

@@ -92,7 +92,7 @@ bool ContactWindow::Edit(ContactDraft& draft,
 ContactWindow::Step ContactWindow::EditField(int index, CountedString& value) {
   const FieldPlace& field = kFields[static_cast<std::size_t>(index)];
   LineEditor editor(value.View(), static_cast<std::size_t>(field.maxLength));
-  VideoMemory& video = console_.Machine().Video();
+  VideoMemory& video = console_.Video();
   for (;;) {
     DrawField(index, editor.Text());
     video.SetCursor(field.row, FieldColumn(field) + static_cast<int>(editor.Cursor()));

@@ -86,14 +86,13 @@ constexpr std::size_t kSecondsLength = 3;
 }  // namespace
 
 void ShowPttLabel(Console& console, bool keyed) {
-  VideoMemory& video = console.Machine().Video();
+  VideoMemory& video = console.Video();
   SetAttrs(video, 1, kPttLabelColumn, kPttLabelLength, keyed ? kKeyedAttr : kRow1Attr);
   if (!keyed) video.SetAttr(1, kPttMarkColumn, kMarkAttr);
 }
 
 void ShowRusLabel(Console& console, bool enabled) {
-  SetAttrs(console.Machine().Video(), 1, kRusLabelColumn, kRusLabelLength,
-           enabled ? kRusOnAttr : kRow1Attr);
+  SetAttrs(console.Video(), 1, kRusLabelColumn, kRusLabelLength, enabled ? kRusOnAttr : kRow1Attr);
 }
 
 std::string PortName(int number) {
@@ -134,7 +133,7 @@ void ScreenLayout::DrawStatusRows(std::string_view portField) {
   console_.PokeText(kHelpPlain, 25, 1, kHelpAttr);
   PokeField(console_, state_.MyCall.View(), 2, kMyCallColumn, 80, kCallAttr);
   PokeFieldChars(console_, portField, 2, kPortColumn, kPortLast);
-  VideoMemory& video = console_.Machine().Video();
+  VideoMemory& video = console_.Video();
   video.SetAttr(1, 3, kActivityAttr);
   video.SetAttr(1, 5, kActivityAttr);
   video.SetAttr(1, kPttMarkColumn, kMarkAttr);
