@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 namespace stentor {
@@ -18,6 +19,8 @@ namespace {
 constexpr int kCatTimeout = 300;  // milliseconds
 constexpr const char* kCatTimeoutMs = "300";
 constexpr const char* kCatRetries = "1";
+// How long the reachability probe waits for rigctld to close its end of the probe.
+constexpr std::chrono::milliseconds kProbeCloseWait{100};
 
 RIG* AsRig(void* rig) {
   return static_cast<RIG*>(rig);
@@ -25,6 +28,22 @@ RIG* AsRig(void* rig) {
 
 void Quieten() {
   rig_set_debug(RIG_DEBUG_NONE);
+}
+
+// Ends a probe connection the way rigctld expects: our side shut, then a short wait for the
+// daemon to close its own. rigctld that is still tearing down a client which came and went
+// can reset the next connection (hamlib's own) before it reads a byte.
+void AwaitServerClose(int fd) {
+  shutdown(fd, SHUT_WR);
+  const auto until = std::chrono::steady_clock::now() + kProbeCloseWait;
+  char buffer[256];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) return;
+    if (read(fd, buffer, sizeof buffer) <= 0) return;  // closed (or reset): done
+  }
 }
 
 bool Connects(const addrinfo& address) {
@@ -38,6 +57,7 @@ bool Connects(const addrinfo& address) {
     connected = poll(&wait, 1, kCatTimeout) == 1 &&
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
   }
+  if (connected) AwaitServerClose(fd);
   close(fd);
   return connected;
 }
