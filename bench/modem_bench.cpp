@@ -44,11 +44,11 @@ using Channel = std::function<std::vector<float>(const std::vector<float>& clean
 using AfterNoise = std::function<void(std::vector<float>& noisy, double power, std::uint64_t seed)>;
 
 struct Condition {
-  std::string Name;
-  Channel Path;     // what the HF path does to the signal
-  AfterNoise Also;  // added with the noise
-  bool NoiseAlone = false;
-  bool SecondSignal = false;  // another station's signal added
+  std::string name;
+  Channel path;     // what the HF path does to the signal
+  AfterNoise also;  // added with the noise
+  bool noiseAlone = false;
+  bool secondSignal = false;  // another station's signal added
 };
 
 std::vector<float> AsIs(const std::vector<float>& clean, double) {
@@ -132,27 +132,27 @@ std::vector<float> Read(const std::string& path) {
 
 struct Decoded {
   std::string text;
-  double CpuSeconds = 0.0;
+  double cpuSeconds = 0.0;
 };
 
 Decoded DecodeOurs(const std::string& path, const std::filesystem::path& folder) {
   const double start = CpuNow();
   Decoded decoded;
   DecodeOptions options;
-  options.File = path;
+  options.file = path;
   options.baud = static_cast<int>(kUartBaud);
-  options.Unshift = true;
+  options.unshift = true;
   std::string problem;
   DecodeRecording(
       options, folder, [&](std::string_view text) { decoded.text += text; }, &problem);
-  decoded.CpuSeconds = CpuNow() - start;
+  decoded.cpuSeconds = CpuNow() - start;
   return decoded;
 }
 
 Decoded DecodeMinimodem(const std::string& path) {
   const ProcessResult result =
       RunProcess({"minimodem", "--rx", "rtty", "-M", "2125", "-S", "2295", "-f", path}, "");
-  return {result.Output, result.CpuSeconds};
+  return {result.output, result.cpuSeconds};
 }
 
 // The codes as the program's transmitter sends the text: each character with the shift of its
@@ -202,17 +202,17 @@ std::size_t Printable(const std::string& text) {
 }
 
 struct Totals {
-  double OursCpu = 0.0;
-  double Audio = 0.0;
-  std::vector<std::string> Worse;
-  std::size_t NoiseCharacters = 0;
+  double oursCpu = 0.0;
+  double audio = 0.0;
+  std::vector<std::string> worse;
+  std::size_t noiseCharacters = 0;
 };
 
 struct Signals {
-  std::vector<float> Ours;
-  std::vector<float> Theirs;
-  std::vector<float> Interference;  // for the second-signal condition
-  double Power = 0.0;
+  std::vector<float> ours;
+  std::vector<float> theirs;
+  std::vector<float> interference;  // for the second-signal condition
+  double power = 0.0;
 };
 
 void Row(const Condition& condition, std::size_t index, double snr,
@@ -223,37 +223,37 @@ void Row(const Condition& condition, std::size_t index, double snr,
     std::vector<float> x = paths[s];
     const auto seed =
         static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) + 10000 * index);
-    AddNoise(x, signals.Power, snr, kRate, seed);
-    if (condition.Also) condition.Also(x, signals.Power, seed + 7);
+    AddNoise(x, signals.power, snr, kRate, seed);
+    if (condition.also) condition.also(x, signals.power, seed + 7);
     const std::string path = (folder / "noisy.wav").string();
     Write(path, x);
     const Decoded mine = DecodeOurs(path, folder);
     const Decoded other = DecodeMinimodem(path);
     cer[s][0] = Cer(want, mine.text);
     cer[s][1] = Cer(want, other.text);
-    totals.OursCpu += mine.CpuSeconds;
-    totals.Audio += static_cast<double>(x.size()) / kRate;
+    totals.oursCpu += mine.cpuSeconds;
+    totals.audio += static_cast<double>(x.size()) / kRate;
     if (cer[s][0] > cer[s][1] + 1e-9) {
-      totals.Worse.push_back(std::to_string(static_cast<int>(snr)) + " dB" +
+      totals.worse.push_back(std::to_string(static_cast<int>(snr)) + " dB" +
                              (s == 0 ? " (our signal)" : " (minimodem's signal)"));
     }
   }
   std::string noiseColumn;
-  if (condition.NoiseAlone) {
+  if (condition.noiseAlone) {
     std::vector<float> noise(static_cast<std::size_t>(kNoiseSeconds * kRate), 0.0F);
-    AddNoise(noise, signals.Power, snr, kRate, 77 + static_cast<std::uint64_t>(snr + 100.0));
+    AddNoise(noise, signals.power, snr, kRate, 77 + static_cast<std::uint64_t>(snr + 100.0));
     const std::string path = (folder / "noise.wav").string();
     Write(path, noise);
     const std::size_t ours = Printable(DecodeOurs(path, folder).text);
     const std::size_t theirs = Printable(DecodeMinimodem(path).text);
-    totals.NoiseCharacters += ours;
+    totals.noiseCharacters += ours;
     char cell[48];
     std::snprintf(cell, sizeof cell, " %3zu / %3zu |", ours, theirs);
     noiseColumn = cell;
   }
   std::printf("| %+4.0f | %6.2f%% | %6.2f%% | %6.2f%% | %6.2f%% |", snr, 100.0 * cer[1][0],
               100.0 * cer[1][1], 100.0 * cer[0][0], 100.0 * cer[0][1]);
-  if (condition.NoiseAlone)
+  if (condition.noiseAlone)
     std::printf(" %6.2f%% |%s", 100.0 * BoundCer(snr, 45.45, 6), noiseColumn.c_str());
   std::printf("\n");
   std::fflush(stdout);
@@ -263,31 +263,31 @@ void Table(const Condition& condition, std::size_t index, double from, double to
            const Signals& signals, const std::string& want, const std::filesystem::path& folder) {
   const auto pad = static_cast<std::size_t>(kPadSeconds * kRate);
   std::vector<std::vector<float>> paths;
-  for (const std::vector<float>* clean : {&signals.Ours, &signals.Theirs}) {
-    std::vector<float> x = condition.Path(Pad(*clean, pad, pad), signals.Power);
-    if (condition.SecondSignal) {
-      for (std::size_t i = 0; i < x.size() && i < signals.Interference.size(); ++i) {
-        x[i] += signals.Interference[i];
+  for (const std::vector<float>* clean : {&signals.ours, &signals.theirs}) {
+    std::vector<float> x = condition.path(Pad(*clean, pad, pad), signals.power);
+    if (condition.secondSignal) {
+      for (std::size_t i = 0; i < x.size() && i < signals.interference.size(); ++i) {
+        x[i] += signals.interference[i];
       }
     }
     paths.push_back(std::move(x));
   }
-  std::printf("\n#### %s\n\n", condition.Name.c_str());
+  std::printf("\n#### %s\n\n", condition.name.c_str());
   std::printf(
       "| SNR dB | ours on minimodem's | minimodem on minimodem's | ours on ours | minimodem on "
       "ours |%s\n",
-      condition.NoiseAlone ? " bound | noise alone: characters (ours / minimodem) |" : "");
-  std::printf("|---|---|---|---|---|%s\n", condition.NoiseAlone ? "---|---|" : "");
+      condition.noiseAlone ? " bound | noise alone: characters (ours / minimodem) |" : "");
+  std::printf("|---|---|---|---|---|%s\n", condition.noiseAlone ? "---|---|" : "");
   Totals totals;
   for (double snr = from; snr <= to + 1e-9; snr += step) {
     Row(condition, index, snr, paths, signals, want, folder, totals);
   }
   std::printf("\nOurs: %.5f s of CPU per second of audio (%.3f%% of a core), the whole chain.\n",
-              totals.OursCpu / totals.Audio, 100.0 * totals.OursCpu / totals.Audio);
-  std::printf("Worse than minimodem at: %s\n", totals.Worse.empty() ? "no SNR." : "");
-  for (const std::string& where : totals.Worse) std::printf("  %s\n", where.c_str());
-  if (condition.NoiseAlone) {
-    std::printf("Characters ours decoded from noise alone: %zu.\n", totals.NoiseCharacters);
+              totals.oursCpu / totals.audio, 100.0 * totals.oursCpu / totals.audio);
+  std::printf("Worse than minimodem at: %s\n", totals.worse.empty() ? "no SNR." : "");
+  for (const std::string& where : totals.worse) std::printf("  %s\n", where.c_str());
+  if (condition.noiseAlone) {
+    std::printf("Characters ours decoded from noise alone: %zu.\n", totals.noiseCharacters);
   }
 }
 
@@ -316,20 +316,20 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder(folderName);
   const std::string text = ContactText(kTextLength);
   Signals signals;
-  signals.Ours = Modulate(ProgramEncode(text), kRate, stentor::TonesFor(2125.0, 170.0, false),
+  signals.ours = Modulate(ProgramEncode(text), kRate, stentor::TonesFor(2125.0, 170.0, false),
                           kLevel, 0.3, kUartBaud);
-  signals.Power = Power(signals.Ours);
-  signals.Theirs = MinimodemSignal(text, (folder / "theirs.wav").string(), signals.Power);
+  signals.power = Power(signals.ours);
+  signals.theirs = MinimodemSignal(text, (folder / "theirs.wav").string(), signals.power);
   // The second signal: another contact from our modulator, 250 Hz up, a quarter of the power.
   const std::string other = ContactText(2 * kTextLength).substr(kTextLength / 2);
-  signals.Interference =
+  signals.interference =
       Scaled(Modulate(ProgramEncode(other), kRate, stentor::TonesFor(2375.0, 170.0, false), kLevel,
                       0.0, 45.45),
-             signals.Power / 4.0);
+             signals.power / 4.0);
   const std::string want = WithoutLineEnds(text);
   std::printf("%zu characters, %.0f s of our signal, %.0f s of minimodem's.\n", text.size(),
-              static_cast<double>(signals.Ours.size()) / kRate,
-              static_cast<double>(signals.Theirs.size()) / kRate);
+              static_cast<double>(signals.ours.size()) / kRate,
+              static_cast<double>(signals.theirs.size()) / kRate);
   const std::vector<Condition> conditions = Conditions();
   for (std::size_t index = 0; index < conditions.size(); ++index) {
     if (only < 0 || only == static_cast<int>(index)) {

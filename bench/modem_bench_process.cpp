@@ -51,14 +51,14 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const std::s
   std::array<char, 4096> buffer{};
   ssize_t got = 0;
   while ((got = read(out[0], buffer.data(), buffer.size())) > 0) {
-    result.Output.append(buffer.data(), static_cast<std::size_t>(got));
+    result.output.append(buffer.data(), static_cast<std::size_t>(got));
   }
   close(out[0]);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  result.Ran = WIFEXITED(status);
-  result.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  result.ran = WIFEXITED(status);
+  result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   return result;
 }
 

@@ -6,9 +6,9 @@
 namespace stentor::bench {
 
 struct ProcessResult {
-  bool Ran = false;
-  std::string Output;       // what it wrote on standard output
-  double CpuSeconds = 0.0;  // user and system time of the process
+  bool ran = false;
+  std::string output;       // what it wrote on standard output
+  double cpuSeconds = 0.0;  // user and system time of the process
 };
 
 // Runs the program with the arguments, standard input from `input`, and waits for it.

@@ -43,7 +43,7 @@ bool ReadOption(std::string_view name, std::string_view value, DecodeOptions* op
   } else if (name == "--reverse") {
     options->reverse = std::string(value);
   } else if (name == "--unshift") {
-    good = ReadSwitch(value, &options->Unshift);
+    good = ReadSwitch(value, &options->unshift);
   } else if (name == "--baud") {
     good = ReadRate(value, &options->baud);
   } else {
@@ -63,7 +63,7 @@ std::optional<DecodeOptions> ParseDecodeOptions(std::span<const std::string_view
     return std::nullopt;
   }
   DecodeOptions options;
-  options.File = std::string(arguments.front());
+  options.file = std::string(arguments.front());
   for (std::size_t i = 1; i < arguments.size(); i += 2) {
     if (i + 1 >= arguments.size()) {
       *problem = std::string(arguments[i]) + " needs a value";

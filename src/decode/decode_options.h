@@ -11,12 +11,12 @@ namespace stentor {
 // configuration's value ([modem], [rtty] of a stentor.INI in the current directory), else the
 // default.
 struct DecodeOptions {
-  std::string File;
+  std::string file;
   // As written, read as the [modem] keys of the same names are.
   std::optional<std::string> mark;
   std::optional<std::string> shift;
   std::optional<std::string> reverse;
-  std::optional<bool> Unshift;
+  std::optional<bool> unshift;
   int baud = 45;  // a rate the UART's speed keys set: 45, 50, 75, 100, 300, 1200
 };
 

@@ -44,7 +44,7 @@ ModemSettings Settings(const DecodeOptions& options, const ConfigurationFile& co
 }
 
 bool Unshift(const DecodeOptions& options, const ConfigurationFile& configuration) {
-  if (options.Unshift) return *options.Unshift;
+  if (options.unshift) return *options.unshift;
   bool on = false;
   if (configuration.Read()) {
     ParseSwitchWord(configuration.Ini().ReadString("rtty", "unshift").View(), &on);
@@ -86,7 +86,7 @@ void Show(std::uint8_t character, const Cp866& codePage,
 bool DecodeRecording(const DecodeOptions& options, const std::filesystem::path& directory,
                      const std::function<void(std::string_view)>& text, std::string* problem) {
   Micros length = 0;
-  if (!Length(options.File, &length, problem)) return false;
+  if (!Length(options.file, &length, problem)) return false;
   ManualClock clock;
   Pc pc(clock, directory);
   const ConfigurationFile configuration(pc.DosServices());
@@ -96,7 +96,7 @@ bool DecodeRecording(const DecodeOptions& options, const std::filesystem::path& 
     return false;
   }
   ComWiring wiring;
-  wiring.Lines[0] = "wav:" + options.File;
+  wiring.Lines[0] = "wav:" + options.file;
   const auto ports = ComPorts::Wire(pc, wiring, [&settings](std::string_view line) {
     std::string error;
     return MakeModemLine(line, settings, &error);

@@ -23,7 +23,7 @@ bool PrintableAscii(std::string_view value) {
 AdifText ParseAdif(std::string_view text) {
   AdifText adif;
   std::size_t at = text.find('<');
-  adif.Preamble = std::string(text.substr(0, at));
+  adif.preamble = std::string(text.substr(0, at));
   AdifText::Fields fields;
   bool inHeader = true;
   auto fail = [&adif](const std::string& why) {
@@ -41,8 +41,8 @@ AdifText ParseAdif(std::string_view text) {
     std::size_t next = close + 1;
     if (colon == std::string_view::npos) {
       if (name == "EOH" || name == "EOR") {
-        if (name == "EOR") adif.Records.push_back(fields);
-        if (name == "EOH" && inHeader) adif.Header = fields;
+        if (name == "EOR") adif.records.push_back(fields);
+        if (name == "EOH" && inHeader) adif.header = fields;
         fields.clear();
         inHeader = false;
         if (text.substr(next, 2) != "\r\n") fail("no CR LF after <" + name + ">");

@@ -79,7 +79,7 @@ AdifText LogAndRead(ProgramOnLine& run, const std::filesystem::path& file, std::
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     adif = ParseAdif(bytes);
-    return adif.Records.size() >= records;
+    return adif.records.size() >= records;
   });
   return adif;
 }
@@ -110,13 +110,13 @@ TEST(ContactLogTest, F5LogsTheContactInAdifWithEveryField) {
   const std::time_t after = std::time(nullptr);
 
   ASSERT_EQ(adif.problem, "");
-  EXPECT_NE(adif.Preamble, "");
-  EXPECT_EQ(adif.Header.at("ADIF_VER").substr(0, 3), "3.1");
-  EXPECT_EQ(adif.Header.at("PROGRAMID"), "Stentor");
-  EXPECT_FALSE(adif.Header.at("PROGRAMVERSION").empty());
-  EXPECT_EQ(adif.Header.at("CREATED_TIMESTAMP").size(), 15u);
-  ASSERT_EQ(adif.Records.size(), 1u) << s.Dump();
-  AdifText::Fields record = adif.Records[0];
+  EXPECT_NE(adif.preamble, "");
+  EXPECT_EQ(adif.header.at("ADIF_VER").substr(0, 3), "3.1");
+  EXPECT_EQ(adif.header.at("PROGRAMID"), "Stentor");
+  EXPECT_FALSE(adif.header.at("PROGRAMVERSION").empty());
+  EXPECT_EQ(adif.header.at("CREATED_TIMESTAMP").size(), 15u);
+  ASSERT_EQ(adif.records.size(), 1u) << s.Dump();
+  AdifText::Fields record = adif.records[0];
   const std::string dates[] = {Moment(before).AdifDate(), Moment(after).AdifDate()};
   EXPECT_TRUE(record["QSO_DATE"] == dates[0] || record["QSO_DATE"] == dates[1]);
   EXPECT_TRUE(record["QSO_DATE_OFF"] == dates[0] || record["QSO_DATE_OFF"] == dates[1]);
@@ -231,8 +231,8 @@ TEST(ContactLogTest, MarksACallWorkedBeforeAndShowsItsLastContact) {
       << s.Dump();
   ASSERT_TRUE(OpenWindow(s));
   const AdifText adif = LogAndRead(run, prior / "prior.adi", 3);
-  ASSERT_EQ(adif.Records.size(), 3u) << s.Dump();
-  EXPECT_EQ(adif.Records[2].at("CALL"), "QZ9NEW");
+  ASSERT_EQ(adif.records.size(), 3u) << s.Dump();
+  EXPECT_EQ(adif.records[2].at("CALL"), "QZ9NEW");
   // Once logged, the call is worked before.
   EXPECT_TRUE(s.WaitUntil([&] { return PcAttribute(s.CellAt(2, 13)) == 0x0E; })) << s.Dump();
   const auto file = prior.Read("prior.adi");
@@ -262,8 +262,8 @@ TEST(ContactLogTest, ExchangePlaceholdersCountUpWithEachContact) {
     if (number == "009") break;
     ASSERT_TRUE(OpenWindow(s));
     const AdifText adif = LogAndRead(run, run.Dir() / kAdifName, number == "007" ? 1 : 2);
-    ASSERT_FALSE(adif.Records.empty()) << s.Dump();
-    EXPECT_EQ(adif.Records.back().at("STX"), number == "007" ? "7" : "8");
+    ASSERT_FALSE(adif.records.empty()) << s.Dump();
+    EXPECT_EQ(adif.records.back().at("STX"), number == "007" ? "7" : "8");
   }
 }
 
@@ -323,10 +323,10 @@ TEST(ContactLogTest, ARigOnHamlibGivesTheFrequencyAndTheBand) {
   AdifText adif;
   ASSERT_TRUE(s.WaitUntil([&] {
     adif = ParseAdif(dir.Read(kAdifName).value_or(""));
-    return !WindowShown(s) && adif.Records.size() == 1;
+    return !WindowShown(s) && adif.records.size() == 1;
   })) << s.Dump();
   ASSERT_EQ(adif.problem, "");
-  const AdifText::Fields& record = adif.Records[0];
+  const AdifText::Fields& record = adif.records[0];
   ASSERT_EQ(record.count("FREQ"), 1u);
   EXPECT_EQ(record.at("FREQ"), "145.000000");
   EXPECT_EQ(record.at("BAND"), "2m");
