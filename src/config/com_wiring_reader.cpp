@@ -33,9 +33,9 @@ std::string LineWiring(const CountedString& value) {
 
 ComWiring ReadComWiring(const IniFile& ini) {
   ComWiring wiring;
-  for (std::size_t port = 0; port < wiring.Lines.size(); ++port) {
+  for (std::size_t port = 0; port < wiring.lines.size(); ++port) {
     const CountedString key("com" + std::to_string(port + 1));
-    wiring.Lines[port] = LineWiring(TrimSpaces(ini.ReadString("comport", key)));
+    wiring.lines[port] = LineWiring(TrimSpaces(ini.ReadString("comport", key)));
   }
   return wiring;
 }

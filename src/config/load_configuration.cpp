@@ -67,12 +67,12 @@ Station LoadConfiguration(Console& console, Dos& dos, const ConfigurationFile& f
   for (const TextKey& entry : kTextKeys) {
     entry.variable(station) = ini.ReadString(entry.section, entry.key);
   }
-  station.Log = ParseContactLogSettings(
+  station.log = ParseContactLogSettings(
       [&ini](std::string_view key) { return ini.ReadString("log", CountedString(key)).Str(); });
   const std::int32_t port = ini.ReadInteger("comport", "port", kDefaultPort);
   station.PortNumber = static_cast<std::int16_t>(static_cast<std::uint16_t>(port & 0xFFFF));
   // A word that is no switch leaves it off, as the receive decoding is without the key.
-  ParseSwitchWord(ini.ReadString("rtty", "unshift").View(), &station.UnshiftOnSpace);
+  ParseSwitchWord(ini.ReadString("rtty", "unshift").View(), &station.unshiftOnSpace);
   return station;
 }
 

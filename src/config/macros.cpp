@@ -26,9 +26,9 @@ struct ExchangePlaceholder {
 };
 
 constexpr std::array<ExchangePlaceholder, 3> kExchangePlaceholders{{
-    {"@RST", &ExchangeValues::Rst},
-    {"@NR", &ExchangeValues::Nr},
-    {"@UTC", &ExchangeValues::Utc},
+    {"@RST", &ExchangeValues::rst},
+    {"@NR", &ExchangeValues::nr},
+    {"@UTC", &ExchangeValues::utc},
 }};
 
 // The first occurrence of the placeholder that does not lie wholly inside text inserted for

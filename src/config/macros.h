@@ -20,9 +20,9 @@ struct MacroValues {
 // same rules: "@RST" the report sent, "@NR" the next contact's serial number (three digits at
 // least), "@UTC" the time in UTC as hhmm.
 struct ExchangeValues {
-  std::string Rst = "599";
-  std::string Nr = "001";
-  std::string Utc;
+  std::string rst = "599";
+  std::string nr = "001";
+  std::string utc;
 };
 
 // The text with "@DXCALL", "@MYCALL", "@MYNAME" and "@MYQTH" replaced, in that order, by

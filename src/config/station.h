@@ -26,8 +26,8 @@ struct Station {
   CountedString My2dant;
   CountedString My3dant;
   std::int16_t PortNumber = 0;
-  ContactLogSettings Log;       // the [log] section
-  bool UnshiftOnSpace = false;  // [rtty] unshift
+  ContactLogSettings log;       // the [log] section
+  bool unshiftOnSpace = false;  // [rtty] unshift
 };
 
 }  // namespace stentor

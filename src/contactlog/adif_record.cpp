@@ -47,26 +47,26 @@ std::string AdifHeader(std::string_view programVersion, const CivilTime& created
 
 std::string AdifRecord(const Contact& c) {
   std::string out;
-  AppendAdifField(out, "CALL", Upper(AdiText(TrimmedBlanks(c.Call))));
-  AppendAdifField(out, "QSO_DATE", AdifDate(c.Start.date));
-  AppendAdifField(out, "TIME_ON", AdifTime(c.Start.time));
-  AppendAdifField(out, "QSO_DATE_OFF", AdifDate(c.End.date));
-  AppendAdifField(out, "TIME_OFF", AdifTime(c.End.time));
-  if (c.FrequencyMhz) {
-    const std::string_view band = BandOf(*c.FrequencyMhz);
+  AppendAdifField(out, "CALL", Upper(AdiText(TrimmedBlanks(c.call))));
+  AppendAdifField(out, "QSO_DATE", AdifDate(c.start.date));
+  AppendAdifField(out, "TIME_ON", AdifTime(c.start.time));
+  AppendAdifField(out, "QSO_DATE_OFF", AdifDate(c.end.date));
+  AppendAdifField(out, "TIME_OFF", AdifTime(c.end.time));
+  if (c.frequencyMhz) {
+    const std::string_view band = BandOf(*c.frequencyMhz);
     if (!band.empty()) AppendAdifField(out, "BAND", band);
-    AppendAdifField(out, "FREQ", Megahertz(*c.FrequencyMhz));
+    AppendAdifField(out, "FREQ", Megahertz(*c.frequencyMhz));
   }
   AppendAdifField(out, "MODE", "RTTY");
-  AppendText(out, "RST_SENT", c.RstSent);
-  AppendText(out, "RST_RCVD", c.RstRcvd);
-  if (c.Serial > 0) AppendAdifField(out, "STX", std::to_string(c.Serial));
-  AppendText(out, "NAME", c.Name);
-  AppendText(out, "QTH", c.Qth);
-  AppendText(out, "COMMENT", c.Comment);
-  AppendText(out, "STATION_CALLSIGN", Upper(std::string(c.StationCall)));
-  AppendText(out, "MY_GRIDSQUARE", c.MyGrid);
-  const std::string watts = PowerInWatts(c.TxPower);
+  AppendText(out, "RST_SENT", c.rstSent);
+  AppendText(out, "RST_RCVD", c.rstRcvd);
+  if (c.serial > 0) AppendAdifField(out, "STX", std::to_string(c.serial));
+  AppendText(out, "NAME", c.name);
+  AppendText(out, "QTH", c.qth);
+  AppendText(out, "COMMENT", c.comment);
+  AppendText(out, "STATION_CALLSIGN", Upper(std::string(c.stationCall)));
+  AppendText(out, "MY_GRIDSQUARE", c.myGrid);
+  const std::string watts = PowerInWatts(c.txPower);
   if (!watts.empty()) AppendAdifField(out, "TX_PWR", watts);
   out += "<EOR>\r\n";
   return out;

@@ -50,9 +50,9 @@ void ReadNumber(const std::string& text, int* value) {
 ContactLogSettings ParseContactLogSettings(
     const std::function<std::string(std::string_view key)>& lookup) {
   ContactLogSettings settings;
-  ReadSwitch(Trimmed(lookup("utc")), &settings.Utc);
-  if (std::string file = Trimmed(lookup("adif")); !file.empty()) settings.AdifFile = file;
-  ReadNumber(Trimmed(lookup("nr")), &settings.FirstNumber);
+  ReadSwitch(Trimmed(lookup("utc")), &settings.utc);
+  if (std::string file = Trimmed(lookup("adif")); !file.empty()) settings.adifFile = file;
+  ReadNumber(Trimmed(lookup("nr")), &settings.firstNumber);
   return settings;
 }
 

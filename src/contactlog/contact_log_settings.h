@@ -8,9 +8,9 @@ namespace stentor {
 
 // The [log] section.
 struct ContactLogSettings {
-  bool Utc = false;                      // utc=on: the clock, stamps and dates in UTC
-  std::string AdifFile = "stentor.adi";  // adif=: the log of contacts
-  int FirstNumber = 1;                   // nr=: the serial number of the first contact
+  bool utc = false;                      // utc=on: the clock, stamps and dates in UTC
+  std::string adifFile = "stentor.adi";  // adif=: the log of contacts
+  int firstNumber = 1;                   // nr=: the serial number of the first contact
   bool operator==(const ContactLogSettings&) const = default;
 };
 

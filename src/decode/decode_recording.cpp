@@ -96,7 +96,7 @@ bool DecodeRecording(const DecodeOptions& options, const std::filesystem::path& 
     return false;
   }
   ComWiring wiring;
-  wiring.Lines[0] = "wav:" + options.file;
+  wiring.lines[0] = "wav:" + options.file;
   const auto ports = ComPorts::Wire(pc, wiring, [&settings](std::string_view line) {
     std::string error;
     return MakeModemLine(line, settings, &error);
@@ -111,7 +111,7 @@ bool DecodeRecording(const DecodeOptions& options, const std::filesystem::path& 
                     kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial.SetPtt(false);
   BaudotReceiver receiver;
-  receiver.UnshiftOnSpace = Unshift(options, configuration);
+  receiver.unshiftOnSpace = Unshift(options, configuration);
   const Cp866 codePage = Cp866::Load();
   for (Micros now = 0; now <= length + kTail; now += kStep) {
     clock.Advance(kStep);

@@ -37,7 +37,7 @@ std::unique_ptr<ComPorts> ComPorts::Wire(Pc& pc, const ComWiring& wiring,
     const auto slot = static_cast<std::size_t>(i);
     const Card& card = kCards[slot];
     auto owned =
-        std::make_unique<Uart8250>(pc, card.Irq, MakeLine(wiring.Lines[slot], makeOther, i));
+        std::make_unique<Uart8250>(pc, card.irq, MakeLine(wiring.lines[slot], makeOther, i));
     Uart8250& uart = *owned;
     ports->uarts_[slot] = owned.get();
     pc.Own(std::move(owned));

@@ -24,7 +24,7 @@ class ComPorts {
   static constexpr int kCount = 4;
   struct Card {
     std::uint16_t Base;
-    int Irq;
+    int irq;
   };
   static constexpr std::array<Card, kCount> kCards{
       {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};

@@ -16,7 +16,7 @@ namespace stentor {
 // machine ("rfc2217://HOST:PORT"), or empty for the PC's usual wiring (COM1 to COM4 on
 // /dev/ttyS0 to /dev/ttyS3).
 struct ComWiring {
-  std::array<std::string, 4> Lines;
+  std::array<std::string, 4> lines;
 };
 
 // Makes the line for a wiring the platform does not build itself (the sound-card modem's,

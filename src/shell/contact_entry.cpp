@@ -27,19 +27,19 @@ std::string Digits(int value, int width) {
 }  // namespace
 
 void ContactEntry::Start() {
-  const ContactLogSettings& settings = state_.Config.Log;
+  const ContactLogSettings& settings = state_.config.log;
   Pc& pc = console_.Machine();
-  pc.SetUtc(settings.Utc);
-  log_ = std::make_unique<ContactLog>(pc.DosServices().CurrentDirectory() / settings.AdifFile,
-                                      settings.FirstNumber);
+  pc.SetUtc(settings.utc);
+  log_ = std::make_unique<ContactLog>(pc.DosServices().CurrentDirectory() / settings.adifFile,
+                                      settings.firstNumber);
   if (!log_->Load(&loadProblem_)) ShowNotice(true);
 }
 
 ContactDraft ContactEntry::NewDraft() const {
   ContactDraft draft;
-  draft.Call = state_.DxCall;
-  draft.RstSent = rstSent_;
-  draft.RstRcvd = kDefaultRst;
+  draft.call = state_.DxCall;
+  draft.rstSent = rstSent_;
+  draft.rstRcvd = kDefaultRst;
   return draft;
 }
 
@@ -53,15 +53,15 @@ void ContactEntry::LogContact() {
     failure = WindowNote{"Log not read at start: " + loadProblem_, kFailureNoteAttr};
   }
   while (window_.Edit(draft, noteFor, failure)) {
-    if (draft.Call.Empty()) {
+    if (draft.call.Empty()) {
       failure =
           WindowNote{"Not logged: a contact needs the other station's call", kFailureNoteAttr};
       continue;
     }
     Contact contact = ContactOf(draft, opened);
     std::string problem;
-    if (log_->Append(contact, contact.End, &problem)) {
-      rstSent_ = draft.RstSent.Empty() ? CountedString(kDefaultRst) : draft.RstSent;
+    if (log_->Append(contact, contact.end, &problem)) {
+      rstSent_ = draft.rstSent.Empty() ? CountedString(kDefaultRst) : draft.rstSent;
       start_.reset();
       ShowNotice(false);
       break;
@@ -77,19 +77,19 @@ void ContactEntry::LogContact() {
 Contact ContactEntry::ContactOf(const ContactDraft& draft, const CivilTime& opened) const {
   Pc& pc = console_.Machine();
   Contact contact;
-  contact.Call = draft.Call.Str();
-  contact.End = pc.Utc();
-  contact.Start = start_.value_or(opened);
-  contact.RstSent = draft.RstSent.Str();
-  contact.RstRcvd = draft.RstRcvd.Str();
-  contact.Name = draft.Name.Str();
-  contact.Qth = draft.Qth.Str();
-  contact.Comment = draft.Comment.Str();
-  contact.Serial = log_->NextNumber();
-  contact.StationCall = state_.MyCall.Str();
-  contact.MyGrid = state_.Config.MyQraloc.Str();
-  contact.TxPower = state_.Config.MyPower.Str();
-  if (frequency_) contact.FrequencyMhz = frequency_();
+  contact.call = draft.call.Str();
+  contact.end = pc.Utc();
+  contact.start = start_.value_or(opened);
+  contact.rstSent = draft.rstSent.Str();
+  contact.rstRcvd = draft.rstRcvd.Str();
+  contact.name = draft.name.Str();
+  contact.qth = draft.qth.Str();
+  contact.comment = draft.comment.Str();
+  contact.serial = log_->NextNumber();
+  contact.stationCall = state_.MyCall.Str();
+  contact.myGrid = state_.config.MyQraloc.Str();
+  contact.txPower = state_.config.MyPower.Str();
+  if (frequency_) contact.frequencyMhz = frequency_();
   return contact;
 }
 
@@ -122,10 +122,10 @@ void ContactEntry::Watch(bool pttOn) {
 
 ExchangeValues ContactEntry::Exchange() {
   ExchangeValues values;
-  values.Rst = rstSent_.Str();
-  values.Nr = Digits(log_ ? log_->NextNumber() : state_.Config.Log.FirstNumber, 3);
+  values.rst = rstSent_.Str();
+  values.nr = Digits(log_ ? log_->NextNumber() : state_.config.log.firstNumber, 3);
   const TimeOfDay utc = console_.Machine().Utc().time;
-  values.Utc = Digits(utc.hour, 2) + Digits(utc.minute, 2);
+  values.utc = Digits(utc.hour, 2) + Digits(utc.minute, 2);
   return values;
 }
 

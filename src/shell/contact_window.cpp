@@ -33,12 +33,12 @@ struct FieldPlace {
 
 // In the order Tab goes through them.
 constexpr std::array<FieldPlace, 6> kFields{{
-    {"Call     : ", 5, kTextColumn, 15, &ContactDraft::Call},
-    {"RST sent : ", 6, kTextColumn, 3, &ContactDraft::RstSent},
-    {"RST rcvd : ", 6, 30, 3, &ContactDraft::RstRcvd},
-    {"Name     : ", 7, kTextColumn, 30, &ContactDraft::Name},
-    {"QTH      : ", 8, kTextColumn, 30, &ContactDraft::Qth},
-    {"Comment  : ", 9, kTextColumn, 55, &ContactDraft::Comment},
+    {"Call     : ", 5, kTextColumn, 15, &ContactDraft::call},
+    {"RST sent : ", 6, kTextColumn, 3, &ContactDraft::rstSent},
+    {"RST rcvd : ", 6, 30, 3, &ContactDraft::rstRcvd},
+    {"Name     : ", 7, kTextColumn, 30, &ContactDraft::name},
+    {"QTH      : ", 8, kTextColumn, 30, &ContactDraft::qth},
+    {"Comment  : ", 9, kTextColumn, 55, &ContactDraft::comment},
 }};
 constexpr int kCallField = 0;
 constexpr int kNameField = 3;

@@ -14,12 +14,12 @@ namespace stentor {
 
 // What the contact window edits, as typed (code page 866 bytes).
 struct ContactDraft {
-  CountedString Call;
-  CountedString RstSent;
-  CountedString RstRcvd;
-  CountedString Name;
-  CountedString Qth;
-  CountedString Comment;
+  CountedString call;
+  CountedString rstSent;
+  CountedString rstRcvd;
+  CountedString name;
+  CountedString qth;
+  CountedString comment;
 };
 
 // A line of the window under the fields: worked before, or why a contact was not logged.

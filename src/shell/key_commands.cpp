@@ -61,7 +61,7 @@ void KeyCommands::RunCommand(std::uint8_t scanCode) {
       ToggleAscii();
       return;
     case scan::kF5:
-      if (hooks_.LogContact) hooks_.LogContact();
+      if (hooks_.logContact) hooks_.logContact();
       return;
     case scan::kF9:
       if (hooks_.ToggleLog) hooks_.ToggleLog();
@@ -86,12 +86,12 @@ void KeyCommands::RunCommand(std::uint8_t scanCode) {
 }
 
 void KeyCommands::SendMacro(int number) {
-  const Station& station = state_.Config;
+  const Station& station = state_.config;
   const MacroQueue queued =
       AppendMacro(transmitter_.TxState().TxBuffer,
                   {state_.DxCall, state_.MyCall, station.MyName, station.MyQth},
                   station.MacroTexts[static_cast<std::size_t>(number)],
-                  hooks_.Exchange ? hooks_.Exchange() : ExchangeValues{});
+                  hooks_.exchange ? hooks_.exchange() : ExchangeValues{});
   transmitter_.ReplaceQueue(queued.queue, queued.cut);
 }
 
@@ -119,8 +119,8 @@ void ShowUnshift(Console& console, bool on) {
 }
 
 void KeyCommands::ToggleUnshift() {
-  receiver_.UnshiftOnSpace = !receiver_.UnshiftOnSpace;
-  ShowUnshift(console_, receiver_.UnshiftOnSpace);
+  receiver_.unshiftOnSpace = !receiver_.unshiftOnSpace;
+  ShowUnshift(console_, receiver_.unshiftOnSpace);
 }
 
 void KeyCommands::ToggleRus() {
@@ -156,9 +156,9 @@ void KeyCommands::SetSpeed(std::uint8_t portIndex, int speed) {
     if (entry.speed == speed) state_.BaudIndex = entry.baudIndex;
   }
   SetLineFormat(portIndex, false);
-  const std::string field = hooks_.PortField
-                                ? hooks_.PortField(speed)
-                                : PortSpeedText(PortName(state_.Config.PortNumber), speed, "");
+  const std::string field = hooks_.portField
+                                ? hooks_.portField(speed)
+                                : PortSpeedText(PortName(state_.config.PortNumber), speed, "");
   PokeFieldChars(console_, field, 2, status_cells::kPortColumn, status_cells::kPortLast);
 }
 

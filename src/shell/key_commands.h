@@ -43,9 +43,9 @@ inline constexpr Framing kAsciiFraming{4, 3, 0};   // 8 data bits, no parity, 1 
 // What the key commands need beyond the state, the console and the driver.
 struct KeyCommandHooks {
   std::function<void()> ToggleLog;                  // F9
-  std::function<std::string(int speed)> PortField;  // row 2's port field (PortSpeedText)
-  std::function<void()> LogContact;                 // F5
-  std::function<ExchangeValues()> Exchange;         // @RST, @NR, @UTC for the macros
+  std::function<std::string(int speed)> portField;  // row 2's port field (PortSpeedText)
+  std::function<void()> logContact;                 // F5
+  std::function<ExchangeValues()> exchange;         // @RST, @NR, @UTC for the macros
 };
 
 // Row 1's mark that a received space returns to letters: "USOS" while it does, blank while not.

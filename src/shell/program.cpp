@@ -62,27 +62,27 @@ void Program::StartUp() {
   console_.ConsoleNewLine();
   pc_.DosServices().IoCheck("StartUp");
   SaveScreen();
-  state_.Config = configuration_ != nullptr
+  state_.config = configuration_ != nullptr
                       ? LoadConfiguration(console_, pc_.DosServices(), *configuration_)
                       : LoadConfiguration(console_, pc_.DosServices());
   keyBindings_ = configuration_ != nullptr ? ReadKeyBindings(configuration_->Ini())
                                            : ReadKeyBindings(IniFile(pc_.DosServices()));
-  state_.DxCall = state_.Config.DxCall;
-  state_.MyCall = state_.Config.MyCall;
+  state_.DxCall = state_.config.DxCall;
+  state_.MyCall = state_.config.MyCall;
   receiver_.RxShift = kLtrs;
   transmitter_.TxState().PttOn = false;
   receiver_.RusEnabled = false;
   receiver_.AsciiMode = false;
   receiver_.RxLetters = kLtrs;
-  receiver_.UnshiftOnSpace = state_.Config.UnshiftOnSpace;
+  receiver_.unshiftOnSpace = state_.config.unshiftOnSpace;
   portUsed_ = true;
-  serial_.SerialOpen(serial_.SelectPortIndex(state_.Config.PortNumber), 0, kBaudotFraming.parity,
+  serial_.SerialOpen(serial_.SelectPortIndex(state_.config.PortNumber), 0, kBaudotFraming.parity,
                      kBaudotFraming.wordLength, kBaudotFraming.stop);
   serial_.SetPtt(false);
   layout_.BuildScreen(PortField(45));
   console_.SetScrollHook(layout_.Windows().RxWindow, [this] { history_.RowScrolledOff(); });
   contacts_.Start();
-  ShowUnshift(console_, receiver_.UnshiftOnSpace);
+  ShowUnshift(console_, receiver_.unshiftOnSpace);
   console_.MouseStart();
   console_.MousePointerOn();
 }

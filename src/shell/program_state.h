@@ -18,7 +18,7 @@ struct ProgramState {
 
   std::uint8_t BaudIndex = 0;  // 0 is 45 baud
 
-  Station Config;  // read at start-up
+  Station config;  // read at start-up
 
   // The calls in use: the configuration's until F1 and F2 change them.
   CountedString DxCall;

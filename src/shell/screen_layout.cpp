@@ -177,7 +177,7 @@ bool ScreenLayout::UpdateClock() {
   const std::uint8_t clockAttr = now.second == 0 ? kClockMinuteAttr : kClockAttr;
   console_.PokeText(clockText_.View(), 2, status_cells::kClockColumn, clockAttr);
   // A clock in UTC says so in the blank cell after the seconds.
-  if (state_.Config.Log.Utc) console_.PokeText("z", 2, status_cells::kUtcMarkColumn, clockAttr);
+  if (state_.config.log.utc) console_.PokeText("z", 2, status_cells::kUtcMarkColumn, clockAttr);
   return true;
 }
 

@@ -18,7 +18,7 @@ std::uint8_t BaudotReceiver::BaudotDecode(std::uint8_t code) {
     return 0;
   }
   const std::uint8_t character = TableEntry(TableForShift(RxShift), code);
-  if (code == kSpaceCode && UnshiftOnSpace && RxShift == kFigs) RxShift = RxLetters;
+  if (code == kSpaceCode && unshiftOnSpace && RxShift == kFigs) RxShift = RxLetters;
   return character;
 }
 

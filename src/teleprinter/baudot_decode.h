@@ -16,7 +16,7 @@ struct BaudotReceiver {
   // Many transmitters take a space to put the receiver back to letters and send no LTRS
   // after it: while on, a space received in FIGS returns RxShift to the letters shift last
   // received (LTRS, or RUS while that is obeyed).
-  bool UnshiftOnSpace = false;
+  bool unshiftOnSpace = false;
   std::uint8_t RxLetters = kLtrs;
 
   // Decodes a received Baudot code under RxShift: a shift code (LTRS, FIGS, and RUS while

@@ -51,7 +51,7 @@ const WiringCase kWiringCases[] = {
 TEST(ReadComWiring, ReadsTheFourPortsFromTheComportSection) {
   for (const WiringCase& c : kWiringCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(WiringOf(c.lines).Lines, c.wiring);
+    EXPECT_EQ(WiringOf(c.lines).lines, c.wiring);
   }
 }
 
@@ -69,7 +69,7 @@ ModemSettings ModemOf(const std::vector<std::string>& lines) {
 }
 
 TEST(ModemSettingsFromTheFileTest, TheModemSectionIsReadBesideTheWiring) {
-  EXPECT_EQ(WiringOf({"[comport]", "com1=audio"}).Lines[0], "audio");
+  EXPECT_EQ(WiringOf({"[comport]", "com1=audio"}).lines[0], "audio");
   const ModemSettings plain = ModemOf({"[comport]", "com1=audio"});
   EXPECT_EQ(plain.mark, 2125.0);
   EXPECT_TRUE(plain.problem.empty());

@@ -56,8 +56,8 @@ TEST(ExampleConfiguration, SetsTheStationTheMacrosAndTheLoopbackPlug) {
   IniFile ini(pc.DosServices());
   ASSERT_TRUE(ini.Open("stentor.INI"));
   const ComWiring wiring = ReadComWiring(ini);
-  EXPECT_EQ(wiring.Lines[0], "loopback");
-  EXPECT_EQ(wiring.Lines[1], "");
+  EXPECT_EQ(wiring.lines[0], "loopback");
+  EXPECT_EQ(wiring.lines[1], "");
 }
 
 }  // namespace

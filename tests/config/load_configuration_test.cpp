@@ -150,7 +150,7 @@ TEST_F(LoadConfigurationTest, UnshiftOnSpaceIsOffUnlessTheRttySectionSwitchesItO
   for (const auto& [text, on] : cases) {
     SCOPED_TRACE(text);
     dir_.Write("stentor.INI", std::string(text) + "\r\n");
-    EXPECT_EQ(LoadConfiguration(console_, pc_.DosServices()).UnshiftOnSpace, on);
+    EXPECT_EQ(LoadConfiguration(console_, pc_.DosServices()).unshiftOnSpace, on);
   }
 }
 

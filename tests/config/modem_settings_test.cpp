@@ -69,8 +69,8 @@ PttWiring DaemonWiring(std::string host, int port) {
 }
 
 struct PttCase {
-  std::string Value;
-  PttWiring Expected;
+  std::string value;
+  PttWiring expected;
 };
 
 TEST(ModemSettings, ReadsEachKindOfPtt) {
@@ -85,16 +85,16 @@ TEST(ModemSettings, ReadsEachKindOfPtt) {
       {"rigctld:127.0.0.1:4533", DaemonWiring("127.0.0.1", 4533)},
   };
   for (const PttCase& c : cases) {
-    const ModemSettings settings = Parse({{"ptt", c.Value}});
-    EXPECT_EQ(settings.problem, "") << c.Value;
-    EXPECT_EQ(settings.ptt, c.Expected) << c.Value;
+    const ModemSettings settings = Parse({{"ptt", c.value}});
+    EXPECT_EQ(settings.problem, "") << c.value;
+    EXPECT_EQ(settings.ptt, c.expected) << c.value;
   }
 }
 
 struct BadCase {
-  std::string Key;
-  std::string Value;
-  std::string Expected;  // the problem text, whole
+  std::string key;
+  std::string value;
+  std::string expected;  // the problem text, whole
 };
 
 TEST(ModemSettings, ABadValueIsNamedWithItsKey) {
@@ -116,7 +116,7 @@ TEST(ModemSettings, ABadValueIsNamedWithItsKey) {
        "[modem] ptt=rigctld:localhost:99999: rigctld's port is not a TCP port number"},
   };
   for (const BadCase& c : cases) {
-    EXPECT_EQ(Parse({{c.Key, c.Value}}).problem, c.Expected);
+    EXPECT_EQ(Parse({{c.key, c.value}}).problem, c.expected);
   }
   // Tones that do not fit together are the shift's fault.
   EXPECT_EQ(Parse({{"mark", "3400"}, {"shift", "170"}}).problem,

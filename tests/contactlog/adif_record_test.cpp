@@ -10,16 +10,16 @@ namespace {
 
 Contact SampleContact() {
   Contact c;
-  c.Call = "qz2def ";
-  c.Start = {{2026, 3, 7}, {9, 41, 5, 0}};
-  c.End = {{2026, 3, 8}, {0, 2, 59, 99}};
-  c.RstSent = "599";
-  c.RstRcvd = "579";
-  c.Name = "\x88\xa2\xa0\xad";  // Иван in code page 866
-  c.Serial = 12;
-  c.StationCall = "qz7xt";
-  c.MyGrid = "KO85TS";
-  c.TxPower = "100 W";
+  c.call = "qz2def ";
+  c.start = {{2026, 3, 7}, {9, 41, 5, 0}};
+  c.end = {{2026, 3, 8}, {0, 2, 59, 99}};
+  c.rstSent = "599";
+  c.rstRcvd = "579";
+  c.name = "\x88\xa2\xa0\xad";  // Иван in code page 866
+  c.serial = 12;
+  c.stationCall = "qz7xt";
+  c.myGrid = "KO85TS";
+  c.txPower = "100 W";
   return c;
 }
 
@@ -33,10 +33,10 @@ TEST(AdifRecordTest, OneLineWithByteLengthsAndOnlyTheFieldsThatHaveValues) {
 
 TEST(AdifRecordTest, TheRigsFrequencyGivesFreqAndBand) {
   Contact c = SampleContact();
-  c.FrequencyMhz = 14.0835;
+  c.frequencyMhz = 14.0835;
   const std::string record = AdifRecord(c);
   EXPECT_NE(record.find("<BAND:3>20m <FREQ:9>14.083500 "), std::string::npos) << record;
-  c.FrequencyMhz = 15.5;  // in no band: FREQ alone
+  c.frequencyMhz = 15.5;  // in no band: FREQ alone
   EXPECT_EQ(AdifRecord(c).find("<BAND:"), std::string::npos);
 }
 

@@ -21,8 +21,8 @@ std::string Contents(const std::filesystem::path& path) {
 
 Contact ContactWith(std::string call) {
   Contact c;
-  c.Call = std::move(call);
-  c.Start = c.End = {{2026, 12, 24}, {12, 0, 0, 0}};
+  c.call = std::move(call);
+  c.start = c.end = {{2026, 12, 24}, {12, 0, 0, 0}};
   return c;
 }
 

@@ -24,9 +24,9 @@ namespace {
 constexpr int kRate = 8000;
 
 struct DecodeRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
+  int status = -1;
+  std::string out;
+  std::string err;
 };
 
 // The program run in the directory with the arguments after --decode.
@@ -35,9 +35,9 @@ DecodeRun Decode(const TempDir& dir, const std::string& arguments) {
                               "' --decode " + arguments + " >out.txt 2>err.txt";
   DecodeRun run;
   const int status = std::system(command.c_str());
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = dir.Read("out.txt").value_or("");
-  run.Err = dir.Read("err.txt").value_or("");
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = dir.Read("out.txt").value_or("");
+  run.err = dir.Read("err.txt").value_or("");
   return run;
 }
 
@@ -82,9 +82,9 @@ TEST(DecodeTest, MinimodemsTransmissionWithFiguresAfterSpacesDecodesExactly) {
                               "minimodem --tx rtty -M 2125 -S 2295 -R 8000 -f in.wav";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const DecodeRun run = Decode(dir, "in.wav --unshift on");
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "CQ DE QZ1ABC UR 599 599 NR 014 73 TU");
-  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "CQ DE QZ1ABC UR 599 599 NR 014 73 TU");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSetting) {
@@ -94,8 +94,8 @@ TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSet
     WriteSignal(dir / "in.wav", FarStation(U"RYRY CQ DE QZ1ABC QZ1ABC\r\nTHE QUICK BROWN FOX\r\n"),
                 baud);
     const DecodeRun run = Decode(dir, "in.wav --baud 45");
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "RYRY CQ DE QZ1ABC QZ1ABC\nTHE QUICK BROWN FOX\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "RYRY CQ DE QZ1ABC QZ1ABC\nTHE QUICK BROWN FOX\n");
   }
 }
 
@@ -106,13 +106,13 @@ TEST(DecodeTest, TonesAndUnshiftComeFromTheConfigurationUnlessGiven) {
   bytes += std::string{27, 16, 24, 24, 4, 16, 7};
   WriteSignal(dir / "in.wav", bytes, 45.45, 1275.0);
   dir.WriteIni("[modem]\r\nmark=1275\r\n[rtty]\r\nunshift=on\r\n");
-  EXPECT_EQ(Decode(dir, "in.wav").Out, "UR 599 TU");
-  EXPECT_EQ(Decode(dir, "in.wav --unshift off").Out, "UR 599 57");
-  EXPECT_NE(Decode(dir, "in.wav --mark 2125").Out, "UR 599 TU") << "the option wins";
+  EXPECT_EQ(Decode(dir, "in.wav").out, "UR 599 TU");
+  EXPECT_EQ(Decode(dir, "in.wav --unshift off").out, "UR 599 57");
+  EXPECT_NE(Decode(dir, "in.wav --mark 2125").out, "UR 599 TU") << "the option wins";
   TempDir bare;
   bare.CopyIn(dir / "in.wav", "in.wav");
-  EXPECT_NE(Decode(bare, "in.wav --unshift on").Out, "UR 599 TU") << "2125 Hz without the file";
-  EXPECT_EQ(Decode(bare, "in.wav --mark 1275 --unshift on").Out, "UR 599 TU");
+  EXPECT_NE(Decode(bare, "in.wav --unshift on").out, "UR 599 TU") << "2125 Hz without the file";
+  EXPECT_EQ(Decode(bare, "in.wav --mark 1275 --unshift on").out, "UR 599 TU");
 }
 
 TEST(DecodeTest, WhatCannotBeReadEndsWithStatusOneAndOneLine) {
@@ -120,14 +120,14 @@ TEST(DecodeTest, WhatCannotBeReadEndsWithStatusOneAndOneLine) {
   dir.Write("text.wav", "not a sound file\n");
   for (const char* file : {"missing.wav", "text.wav"}) {
     const DecodeRun run = Decode(dir, file);
-    EXPECT_EQ(run.Status, 1) << file;
-    EXPECT_EQ(run.Out, "");
-    EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
-    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   const DecodeRun bad = Decode(dir, "text.wav --baud 44");
-  EXPECT_EQ(bad.Status, 2);
-  EXPECT_NE(bad.Err.find("--baud 44"), std::string::npos) << bad.Err;
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--baud 44"), std::string::npos) << bad.err;
 }
 
 }  // namespace

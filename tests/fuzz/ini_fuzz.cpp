@@ -154,7 +154,7 @@ void Exercise(const IniFile& ini, const std::uint8_t* data, std::size_t size) {
   ReadAll(ini, raw.substr(0, 255), raw.substr(std::min<std::size_t>(size, 7), 255), 1);
 
   const ComWiring wiring = ReadComWiring(ini);
-  for (const std::string& port : wiring.Lines) {
+  for (const std::string& port : wiring.lines) {
     Require(port.size() <= 255, "wiring value too long");
     Require(port.empty() || (port.front() != ' ' && port.back() != ' '), "wiring untrimmed");
   }

@@ -23,7 +23,7 @@ class ComPortsTest : public ::testing::Test {
 
   std::unique_ptr<ComPorts> Wire(std::array<std::string, 4> lines) {
     ComWiring wiring;
-    wiring.Lines = std::move(lines);
+    wiring.lines = std::move(lines);
     return ComPorts::Wire(pc_, wiring);
   }
 

@@ -139,9 +139,9 @@ TEST_F(ContactEntryTest, TheReportSentStaysAsLoggedForTheNextContactAndForAtRst)
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].at("RST_SENT"), "579");
   const ExchangeValues exchange = program_->Contacts().Exchange();
-  EXPECT_EQ(exchange.Rst, "579");
-  EXPECT_EQ(exchange.Nr, "003");
-  EXPECT_EQ(exchange.Utc, "1000");
+  EXPECT_EQ(exchange.rst, "579");
+  EXPECT_EQ(exchange.nr, "003");
+  EXPECT_EQ(exchange.utc, "1000");
 }
 
 class NoCallTest : public ContactEntryTest {

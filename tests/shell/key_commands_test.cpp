@@ -238,19 +238,19 @@ TEST_F(KeyCommandsTest, F3TogglesTheCyrillicShiftOnly) {
 
 TEST_F(KeyCommandsTest, AltUTogglesUnshiftOnSpaceAndRowOneShowsIt) {
   Start();
-  EXPECT_FALSE(program_->Receiver().UnshiftOnSpace) << "off unless [rtty] says so";
+  EXPECT_FALSE(program_->Receiver().unshiftOnSpace) << "off unless [rtty] says so";
   const std::string before = Row(1, 1, 80);
   EXPECT_EQ(Row(1, 23, 4), "    ");
   Extended(scan::kAltU);
   RunKeys();
-  EXPECT_TRUE(program_->Receiver().UnshiftOnSpace);
+  EXPECT_TRUE(program_->Receiver().unshiftOnSpace);
   EXPECT_EQ(Row(1, 23, 4), "USOS");
   std::string shown = Row(1, 1, 80);
   shown.replace(22, 4, "    ");
   EXPECT_EQ(shown, before) << "no other label moves";
   Extended(scan::kAltU);
   RunKeys();
-  EXPECT_FALSE(program_->Receiver().UnshiftOnSpace);
+  EXPECT_FALSE(program_->Receiver().unshiftOnSpace);
   EXPECT_EQ(Row(1, 1, 80), before);
 }
 
@@ -261,7 +261,7 @@ class UnshiftFromTheFileTest : public ProgramTest {
 
 TEST_F(UnshiftFromTheFileTest, TheRttySectionSwitchesItOnAtStartUp) {
   Start();
-  EXPECT_TRUE(program_->Receiver().UnshiftOnSpace);
+  EXPECT_TRUE(program_->Receiver().unshiftOnSpace);
   EXPECT_EQ(Row(1, 23, 4), "USOS");
 }
 

@@ -123,7 +123,7 @@ TEST_F(SendMacroTest, MissingMacroQueuesALoneCrAndStillRedraws) {
 TEST_F(SendMacroTest, NearlyFullBufferTakesOnlyTheStartAndShowsTheCut) {
   Start();
   program_->Transmit().TxState().TxBuffer = CountedString(std::string(250, 'E'));
-  State().Config.MacroTexts[1] = "0123456789";
+  State().config.MacroTexts[1] = "0123456789";
   Extended(scan::kAltF1);
   RunKeys();
   EXPECT_EQ(program_->Transmit().TxState().TxBuffer.View(), std::string(250, 'E') + "01234");

@@ -68,7 +68,7 @@ TEST_P(BaudotUnshiftOnSpace, ASpaceInFiguresReturnsToTheLastLetters) {
   for (const bool on : {true, false}) {
     BaudotReceiver state;
     state.RusEnabled = c.rusEnabled;
-    state.UnshiftOnSpace = on;
+    state.unshiftOnSpace = on;
     EXPECT_EQ(DecodeAll(state, c.codes), on ? c.withUnshift : c.withoutUnshift) << on;
   }
 }

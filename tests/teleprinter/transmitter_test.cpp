@@ -87,7 +87,7 @@ TEST_P(TransmitForEitherReceiver, ReadsTheSameWhetherASpaceUnshiftsOrNot) {
   PaceAll();
   for (const bool unshift : {false, true}) {
     BaudotReceiver receiver;
-    receiver.UnshiftOnSpace = unshift;
+    receiver.unshiftOnSpace = unshift;
     std::string shown;
     for (const std::uint8_t code : rig_.uart.Sent()) {
       if (const std::uint8_t c = receiver.BaudotDecode(code); c != 0) shown += static_cast<char>(c);
