@@ -17,10 +17,12 @@ constexpr int kClockRow = 2;
 constexpr int kClockColumn = 34;
 constexpr int kClockWidth = 8;
 
-// A cell as the screen shows it; the clock's digits are left out (two runs show two times).
+// A cell as the screen shows it; the clock is left out: two runs show two times, and the
+// clock is brighter in second 0, which one run may show and the other not.
 std::string CellKey(const Cell& cell, bool clock) {
-  return (clock ? std::string("#") : cell.text) + "/" + std::to_string(cell.foreground) + "/" +
-         std::to_string(cell.background) + (cell.bold ? "b" : "") + (cell.blink ? "k" : "");
+  if (clock) return "#";
+  return cell.text + "/" + std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
+         (cell.bold ? "b" : "") + (cell.blink ? "k" : "");
 }
 
 // The screen's row, from a terminal row and column where its row 1 column 1 is shown.
