@@ -249,6 +249,26 @@ TEST_F(TerminalTest, ChangesWithinAFrameOfADrawingAreDrawnTogetherAtTheFramesEnd
   EXPECT_EQ(terminal_->NextDeadline(), kNoDeadline) << "nothing left to draw";
 }
 
+// The drawing on entering the full screen shows what video memory held then; the program's
+// screen, built after it, must not wait for the end of that frame (nor for the probe's
+// answers, which a terminal may never send). Later changes are coalesced as before.
+TEST_F(TerminalTest, TheScreenBuiltOnEnteringIsDrawnAtTheFirstRestNotAtTheFramesEnd) {
+  OpenTerminal();
+  terminal_->EnterFullScreen();
+  Output();
+  const Micros enteredAt = clock_.Monotonic();
+  pc_.Video().SetChar(1, 1, 'A');
+  pc_.ReleaseTimeSlice();
+  EXPECT_NE(Output().find('A'), std::string::npos) << "drawn at the first rest";
+  EXPECT_EQ(clock_.Monotonic(), enteredAt) << "without waiting for the frame";
+  pc_.Video().SetChar(1, 2, 'B');
+  pc_.ReleaseTimeSlice();
+  EXPECT_EQ(Output(), "") << "a change within the frame after that: held";
+  EXPECT_EQ(clock_.Monotonic(), enteredAt + Terminal::kFrameInterval);
+  pc_.ReleaseTimeSlice();
+  EXPECT_NE(Output().find('B'), std::string::npos) << "drawn at the frame's end";
+}
+
 TEST_F(TerminalTest, AnEchoOfWhatWasTypedIsNotHeldBackToTheFramesEnd) {
   OpenTerminal();
   EnterFullScreenAndAnswer("\x1b[?62c");

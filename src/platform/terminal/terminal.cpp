@@ -180,6 +180,7 @@ void Terminal::EnterFullScreen() {
   WriteOut(modes);
   SetProbe(Probe::AwaitingFlags);
   UpdateCrashRestore();
+  firstRest_ = true;
 }
 
 void Terminal::Bell() {
@@ -221,7 +222,9 @@ Micros Terminal::NextDeadline() const {
   Micros deadline = decoder_.Deadline();
   if (console_) deadline = std::min(deadline, nextConsolePoll_);
   if (!notice_.empty()) deadline = std::min(deadline, noticeUntil_);
-  if (ScreenPending()) deadline = std::min(deadline, typed_ ? now_ : lastRender_ + kFrameInterval);
+  if (ScreenPending()) {
+    deadline = std::min(deadline, typed_ || firstRest_ ? now_ : lastRender_ + kFrameInterval);
+  }
   return deadline;
 }
 
@@ -229,6 +232,10 @@ void Terminal::BeforeRest() {
   if (restored_) return;
   EndOnSignal();
   now_ = pc_.ClockSource().Monotonic();
+  // The drawing made on entering the full screen showed what video memory held then; the
+  // program's screen, built since, is not held back to the end of that frame.
+  if (firstRest_ && ScreenPending()) Render();
+  firstRest_ = false;
   RenderIfDue();
   typed_ = false;  // what was typed has been taken and echoed by now
 }

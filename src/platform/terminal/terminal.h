@@ -58,7 +58,8 @@ class Terminal final : public ScreenHost, public Device {
   // A change after a quiet frame is drawn at once; the changes of passes that follow each
   // other more quickly (a burst of received bytes, fast typing) are drawn together at the end
   // of the frame, as terminal multiplexers coalesce their output. A busy PC that never rests
-  // is drawn once a frame too. What the user types is echoed at once.
+  // is drawn once a frame too. What the user types is echoed at once, and the screen the
+  // program has built when it first rests on the full screen is drawn at that rest.
   static constexpr Micros kFrameInterval = stentor::kFrameInterval;
   // How often the Linux console's shift state is read.
   static constexpr Micros kConsolePollInterval = 50'000;
@@ -142,6 +143,7 @@ class Terminal final : public ScreenHost, public Device {
   Micros lastLook_ = 0;        // when the keyboard was last read
   bool lastLookFound_ = true;  // and whether that read found bytes
   bool typed_ = false;         // input came since the last drawing
+  bool firstRest_ = false;     // the full screen is entered and the PC has not rested since
   std::array<std::uint8_t, VideoMemory::kBytes> shown_{};  // video memory as last drawn
   int shownCursorRow_ = 0;                                 // and its cursor (0: none yet)
   int shownCursorColumn_ = 0;
