@@ -163,8 +163,10 @@ Settings Parse(int argc, char** argv) {
     else
       Usage("unknown option " + std::string(option));
   }
-  // Status row 1 of the program's screen: ">>" at its start, "Alt-X eXit" at its end.
-  if (settings.ready.texts.empty()) settings.ready.texts = {">>", "Alt-X eXit"};
+  // Status row 1 of the program's screen: ">>" at its start, "Alt-X eXit" at its end, and the
+  // characters-per-second figure, which the main loop writes with the clock on row 2 once the
+  // screen is built: without them the screen is not full yet.
+  if (settings.ready.texts.empty()) settings.ready.texts = {">>", "CPS:", "Alt-X eXit"};
   if (std::find(kSpeeds.begin(), kSpeeds.end(), settings.lineBaud) == kSpeeds.end()) {
     Usage("--line-baud wants 45, 50, 75, 100, 300 or 1200");
   }
