@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/wav_file.h"
 #include "baudot_codes.h"
-#include "modem/afsk_modulator.h"
+#include "rtty_recording.h"
 #include "stentor_binary.h"
 #include "temp_dir.h"
 
 namespace stentor::e2e {
 namespace {
-
-constexpr int kRate = 8000;
 
 struct DecodeRun {
   int status = -1;
@@ -39,29 +36,6 @@ DecodeRun Decode(const TempDir& dir, const std::string& arguments) {
   run.out = dir.Read("out.txt").value_or("");
   run.err = dir.Read("err.txt").value_or("");
   return run;
-}
-
-// A recording of the bytes sent by our modulator at the rate, tones mark and mark + 170 Hz,
-// half a second of mark before and after.
-void WriteSignal(const std::filesystem::path& path, std::string_view bytes, double baud,
-                 double mark = 2125.0) {
-  AfskModulator modulator(kRate, AfskTones{mark, mark + 170.0}, 0.5);
-  modulator.SetFrame(CharacterFrame{baud, 5, FrameParity::None, 3});
-  std::vector<float> samples(kRate / 2);
-  modulator.Generate(samples, true);
-  for (const char byte : bytes) modulator.Queue(static_cast<std::uint8_t>(byte));
-  std::vector<float> block(kRate / 10);
-  while (modulator.Backlog() > 0) {
-    modulator.Generate(block, true);
-    samples.insert(samples.end(), block.begin(), block.end());
-  }
-  block.resize(kRate / 2);
-  modulator.Generate(block, true);
-  samples.insert(samples.end(), block.begin(), block.end());
-  WavWriter writer;
-  std::string problem;
-  ASSERT_TRUE(writer.Open(path.string(), kRate, &problem)) << problem;
-  ASSERT_TRUE(writer.Write(samples, &problem)) << problem;
 }
 
 // The text as a far station sends it, from LTRS: shifts locking, CR LF line ends.
@@ -91,8 +65,10 @@ TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSet
   for (const double baud : {45.0, 46.3, 44.0}) {
     SCOPED_TRACE(baud);
     TempDir dir;
-    WriteSignal(dir / "in.wav", FarStation(U"RYRY CQ DE QZ1ABC QZ1ABC\r\nTHE QUICK BROWN FOX\r\n"),
-                baud);
+    ASSERT_EQ(WriteRttyRecording(dir / "in.wav",
+                                 FarStation(U"RYRY CQ DE QZ1ABC QZ1ABC\r\nTHE QUICK BROWN FOX\r\n"),
+                                 {.baud = baud, .markSeconds = 0.5}),
+              "");
     const DecodeRun run = Decode(dir, "in.wav --baud 45");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RYRY CQ DE QZ1ABC QZ1ABC\nTHE QUICK BROWN FOX\n");
@@ -104,7 +80,9 @@ TEST(DecodeTest, TonesAndUnshiftComeFromTheConfigurationUnlessGiven) {
   // Figures after a space without FIGS again: "599 TU" from a sender that expects unshift.
   std::string bytes = FarStation(U"UR ");
   bytes += std::string{27, 16, 24, 24, 4, 16, 7};
-  WriteSignal(dir / "in.wav", bytes, 45.45, 1275.0);
+  ASSERT_EQ(WriteRttyRecording(dir / "in.wav", bytes,
+                               {.baud = 45.45, .mark = 1275.0, .markSeconds = 0.5}),
+            "");
   dir.WriteIni("[modem]\r\nmark=1275\r\n[rtty]\r\nunshift=on\r\n");
   EXPECT_EQ(Decode(dir, "in.wav").out, "UR 599 TU");
   EXPECT_EQ(Decode(dir, "in.wav --unshift off").out, "UR 599 57");

@@ -15,44 +15,20 @@
 #include "modem/afsk_modulator.h"
 #include "modem/character_frame.h"
 #include "pty_session.h"
+#include "rtty_recording.h"
 #include "stentor_binary.h"
 #include "temp_dir.h"
 
 namespace stentor::e2e {
 namespace {
 
-constexpr int kSampleRate = 8000;
-
-// A recording of the bytes as an RTTY signal at 45 baud 5N1.5 with mark 2125 Hz, shift 170 Hz,
-// a second of mark tone before and after.
-void WriteSignal(const std::filesystem::path& path, std::string_view bytes) {
-  AfskModulator modulator(kSampleRate, AfskTones{2125.0, 2295.0}, 0.5);
-  modulator.SetFrame(CharacterFrame{45.0, 5, FrameParity::None, 3});
-  WavWriter writer;
-  std::string problem;
-  ASSERT_TRUE(writer.Open(path.string(), kSampleRate, &problem)) << problem;
-  std::vector<float> block(kSampleRate / 10);
-  for (int i = 0; i < 10; ++i) {
-    modulator.Generate(block, true);
-    ASSERT_TRUE(writer.Write(block, &problem)) << problem;
-  }
-  for (char byte : bytes) modulator.Queue(static_cast<std::uint8_t>(byte));
-  while (modulator.Backlog() > 0) {
-    modulator.Generate(block, true);
-    ASSERT_TRUE(writer.Write(block, &problem)) << problem;
-  }
-  for (int i = 0; i < 10; ++i) {
-    modulator.Generate(block, true);
-    ASSERT_TRUE(writer.Write(block, &problem)) << problem;
-  }
-  writer.Close();
-}
+constexpr int kSampleRate = kRecordingRate;
 
 TEST(ModemWavTest, ARecordedSignalIsDecodedIntoTheReceiveWindowWithColours) {
   TempDir dir;
   baudot::Sender far(31);
   const std::string bytes = std::string(1, '\x1F') + far.AsFarStation(U"CQ DE QZ1ABC\r\n");
-  WriteSignal(dir.Path() / "in.wav", bytes);
+  ASSERT_EQ(WriteRttyRecording(dir.Path() / "in.wav", bytes), "");
   dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\n[comport]\r\nport=1\r\ncom1=wav:" +
                (dir.Path() / "in.wav").string() + "\r\n");
   PtySession s(StentorOptions(dir.Path()));
