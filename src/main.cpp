@@ -39,8 +39,8 @@ constexpr std::string_view kHelp =
 
 // What the COM ports are wired to, and the [modem] settings a sound-card modem line runs with.
 struct Wiring {
-  stentor::ComWiring Ports;
-  stentor::ModemSettings Modem;
+  stentor::ComWiring ports;
+  stentor::ModemSettings modem;
 };
 
 // The wiring from the configuration; none without it.
@@ -64,9 +64,9 @@ int RunProgram() {
   // program's own start-up.
   const stentor::ConfigurationFile configuration(pc.DosServices());
   const Wiring wiring = ReadWiring(configuration);
-  const auto ports = stentor::ComPorts::Wire(pc, wiring.Ports, [&wiring](std::string_view line) {
+  const auto ports = stentor::ComPorts::Wire(pc, wiring.ports, [&wiring](std::string_view line) {
     std::string error;
-    return stentor::LoadModemLine(line, wiring.Modem, &error);
+    return stentor::LoadModemLine(line, wiring.modem, &error);
   });
   std::unique_ptr<stentor::Terminal> terminal;
   try {
