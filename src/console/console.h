@@ -89,7 +89,6 @@ class Console {
 
   // The text screen the windows are drawn on, for what colours or reads cells directly.
   VideoMemory& Video() { return pc_.Video(); }
-  Pc& Machine() { return pc_; }
 
  private:
   struct Impl;

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/dos.h"
+#include "platform/dos_clock.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/pic8259.h"
@@ -29,7 +30,7 @@ using InterruptVector = std::function<void()>;
 // Interrupts happen on the program's own thread: every service below first lets the devices
 // catch up and then delivers pending IRQs, so received bytes keep landing while the program
 // polls, waits or pauses.
-class Pc {
+class Pc final : public DosClock {
  public:
   static constexpr std::uint16_t kBiosComTable = 0x0000;  // offset in segment 0x0040
 
@@ -76,14 +77,13 @@ class Pc {
   bool TakeBreak();
   MousePresses LeftPresses();
 
-  // DOS clock and waiting. The DOS clock keeps local time, or UTC once SetUtc(true) has set
-  // it so (as a PC's clock is set to UTC); Utc is UTC either way.
-  TimeOfDay Time();
-  DosDate Date();
-  CivilTime Utc();
-  void SetUtc(bool utc) { utc_ = utc; }
-  bool KeepsUtc() const { return utc_; }
-  Micros Monotonic();
+  // The clock (DosClock) and waiting.
+  TimeOfDay Time() override;
+  DosDate Date() override;
+  CivilTime Utc() override;
+  void SetUtc(bool utc) override { utc_ = utc; }
+  bool KeepsUtc() const override { return utc_; }
+  Micros Monotonic() override;
   // Waits this many milliseconds; devices and interrupts go on meanwhile.
   void Delay(int milliseconds);
   // The program has nothing to do: rest until input, a device deadline or the next clock
@@ -104,6 +104,8 @@ class Pc {
   Mouse& MouseDriver() { return mouse_; }
   Pic8259& Pic() { return pic_; }
   Dos& DosServices() { return dos_; }
+  // The clock services alone, for what needs the time and no more of the PC.
+  DosClock& ClockServices() { return *this; }
   Clock& ClockSource() { return clock_; }
   ScreenHost& Screen() { return *screen_; }
 

@@ -48,41 +48,40 @@ void LogFile::SwitchOff() {
 // afresh: that would empty a log that holds earlier contacts. False, with the code pending,
 // when the log cannot be had.
 bool LogFile::OpenOrCreate() {
-  Dos& dos = pc_.DosServices();
   file_.Assign(kFileName);
   file_.Append();
-  const int code = dos.IoResult();
+  const int code = dos_.IoResult();
   if (code == 0) return true;
   if (code != dos_error::kFileNotFound) {
-    dos.SetIoError(code);
+    dos_.SetIoError(code);
     return false;
   }
   file_.Rewrite();
-  return dos.PendingIo() == 0;
+  return dos_.PendingIo() == 0;
 }
 
 // A line end (completing a line left open by the last switch-off), then the dated header.
 // The writes do nothing after a failed one, so one look at the outcome afterwards will do.
 void LogFile::WriteHeader() {
   file_.WriteLineEnd();
-  file_.Write(LogHeader(pc_.Date()));
+  file_.Write(LogHeader(clock_.Date()));
   file_.WriteLineEnd();
 }
 
 void LogFile::Write(std::string_view text) {
-  if (pc_.DosServices().PendingIo() != 0) return;  // not ours: left for the caller's check
+  if (dos_.PendingIo() != 0) return;  // not ours: left for the caller's check
   file_.Write(text);
   HandledFailure();
 }
 
 void LogFile::WriteLineEnd() {
-  if (pc_.DosServices().PendingIo() != 0) return;
+  if (dos_.PendingIo() != 0) return;
   file_.WriteLineEnd();
   HandledFailure();
 }
 
 bool LogFile::HandledFailure() {
-  if (pc_.DosServices().PendingIo() == 0) return false;
+  if (dos_.PendingIo() == 0) return false;
   StopOnFailure();
   return true;
 }
@@ -90,20 +89,19 @@ bool LogFile::HandledFailure() {
 // Logging stops with the file closed as far as that still goes; what the file holds stays.
 // The codes are cleared so that the program goes on, and the label's cells show the failure.
 void LogFile::StopOnFailure() {
-  Dos& dos = pc_.DosServices();
-  dos.IoResult();
+  dos_.IoResult();
   if (file_.IsOpen()) {
     file_.Close();
-    dos.IoResult();
+    dos_.IoResult();
   }
   logOn_ = false;
   ShowLabel(kLabelFailed, kLabelFailedAttr);
   noticeShown_ = true;
-  noticeSince_ = pc_.Monotonic();
+  noticeSince_ = clock_.Monotonic();
 }
 
 void LogFile::UpdateStatus() {
-  if (!noticeShown_ || pc_.Monotonic() - noticeSince_ < kNoticeTime) return;
+  if (!noticeShown_ || clock_.Monotonic() - noticeSince_ < kNoticeTime) return;
   noticeShown_ = false;
   ShowLabel(kLabelIdle, kLabelIdleAttr);
 }
@@ -113,26 +111,24 @@ void LogFile::ShowLabel(std::string_view text, std::uint8_t attr) {
 }
 
 void LogFile::InstallExitHook() {
-  Dos& dos = pc_.DosServices();
-  savedExitHandler_ = dos.ExitProc();
-  dos.SetExitProc([this] { LogExitHook(); });
+  savedExitHandler_ = dos_.ExitProc();
+  dos_.SetExitProc([this] { LogExitHook(); });
 }
 
 // Runs on every end of the program. The end's own pending code, if any, is kept for the
 // handlers after this one; nothing here may stop the chain.
 void LogFile::LogExitHook() {
-  Dos& dos = pc_.DosServices();
   try {
     if (logOn_ && file_.IsOpen()) {
-      const int pending = dos.IoResult();
+      const int pending = dos_.IoResult();
       file_.Close();
-      dos.IoResult();
+      dos_.IoResult();
       logOn_ = false;
-      if (pending != 0) dos.SetIoError(pending);
+      if (pending != 0) dos_.SetIoError(pending);
     }
   } catch (...) {  // NOLINT(bugprone-empty-catch): the chain must go on whatever happened here
   }
-  dos.SetExitProc(std::move(savedExitHandler_));
+  dos_.SetExitProc(std::move(savedExitHandler_));
 }
 
 }  // namespace stentor

@@ -6,8 +6,8 @@
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/dos_clock.h"
 #include "platform/dos_text_file.h"
-#include "platform/pc.h"
 #include "rxdisplay/rx_log.h"
 
 namespace stentor {
@@ -27,7 +27,9 @@ class LogFile final : public RxLog {
   static constexpr std::string_view kFileName = "RTTYLOG.txt";
   static constexpr Micros kNoticeTime = 3 * kMicrosPerSecond;
 
-  LogFile(Console& console, Pc& pc) : console_(console), pc_(pc), file_(pc.DosServices()) {}
+  // The file is one of dos's; the header's date and the notice's time come from clock.
+  LogFile(Console& console, Dos& dos, DosClock& clock)
+      : console_(console), dos_(dos), clock_(clock), file_(dos) {}
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -60,7 +62,8 @@ class LogFile final : public RxLog {
   void LogExitHook();
 
   Console& console_;
-  Pc& pc_;
+  Dos& dos_;
+  DosClock& clock_;
   DosTextFile file_;
   Dos::ExitHandler savedExitHandler_;
   bool noticeShown_ = false;

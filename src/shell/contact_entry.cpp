@@ -28,9 +28,8 @@ std::string Digits(int value, int width) {
 
 void ContactEntry::Start() {
   const ContactLogSettings& settings = state_.config.log;
-  Pc& pc = console_.Machine();
-  pc.SetUtc(settings.utc);
-  log_ = std::make_unique<ContactLog>(pc.DosServices().CurrentDirectory() / settings.adifFile,
+  clock_.SetUtc(settings.utc);
+  log_ = std::make_unique<ContactLog>(dos_.CurrentDirectory() / settings.adifFile,
                                       settings.firstNumber);
   if (!log_->Load(&loadProblem_)) ShowNotice(true);
 }
@@ -45,7 +44,7 @@ ContactDraft ContactEntry::NewDraft() const {
 
 void ContactEntry::LogContact() {
   if (!log_) return;
-  const CivilTime opened = console_.Machine().Utc();
+  const CivilTime opened = clock_.Utc();
   ContactDraft draft = NewDraft();
   const auto noteFor = [this](std::string_view call) { return NoteFor(call); };
   std::optional<WindowNote> failure;
@@ -75,10 +74,9 @@ void ContactEntry::LogContact() {
 }
 
 Contact ContactEntry::ContactOf(const ContactDraft& draft, const CivilTime& opened) const {
-  Pc& pc = console_.Machine();
   Contact contact;
   contact.call = draft.call.Str();
-  contact.end = pc.Utc();
+  contact.end = clock_.Utc();
   contact.start = start_.value_or(opened);
   contact.rstSent = draft.rstSent.Str();
   contact.rstRcvd = draft.rstRcvd.Str();
@@ -103,7 +101,7 @@ WindowNote ContactEntry::NoteFor(std::string_view call) const {
 }
 
 void ContactEntry::CallEntered() {
-  start_ = console_.Machine().Utc();
+  start_ = clock_.Utc();
   callShown_ = true;
   MarkCall();
 }
@@ -116,7 +114,7 @@ void ContactEntry::MarkCall() {
 }
 
 void ContactEntry::Watch(bool pttOn) {
-  if (pttOn && !lastPtt_ && !start_) start_ = console_.Machine().Utc();
+  if (pttOn && !lastPtt_ && !start_) start_ = clock_.Utc();
   lastPtt_ = pttOn;
 }
 
@@ -124,7 +122,7 @@ ExchangeValues ContactEntry::Exchange() {
   ExchangeValues values;
   values.rst = rstSent_.Str();
   values.nr = Digits(log_ ? log_->NextNumber() : state_.config.log.firstNumber, 3);
-  const TimeOfDay utc = console_.Machine().Utc().time;
+  const TimeOfDay utc = clock_.Utc().time;
   values.utc = Digits(utc.hour, 2) + Digits(utc.minute, 2);
   return values;
 }

@@ -9,7 +9,8 @@
 #include "console/console.h"
 #include "console/screen_windows.h"
 #include "contactlog/contact_log.h"
-#include "platform/pc.h"
+#include "platform/dos.h"
+#include "platform/dos_clock.h"
 #include "shell/contact_window.h"
 #include "shell/program_state.h"
 
@@ -34,11 +35,14 @@ class ContactEntry {
   static constexpr int kNoticeColumn = 19;
   static constexpr std::string_view kNotice = "ADI";
 
+  // The log file is dos's current directory's; contacts are timed by clock.
   ContactEntry(const ProgramState& state, const ScreenWindows& windows, Console& console,
-               FrequencySource frequency = {})
+               const Dos& dos, DosClock& clock, FrequencySource frequency = {})
       : state_(state),
         windows_(windows),
         console_(console),
+        dos_(dos),
+        clock_(clock),
         frequency_(std::move(frequency)),
         window_(console) {}
 
@@ -64,6 +68,8 @@ class ContactEntry {
   const ProgramState& state_;
   const ScreenWindows& windows_;
   Console& console_;
+  const Dos& dos_;
+  DosClock& clock_;
   FrequencySource frequency_;
   ContactWindow window_;
   std::unique_ptr<ContactLog> log_;

@@ -27,13 +27,14 @@ Program::Program(Pc& pc, PortNoteSource portNotes, const ConfigurationFile* conf
       configuration_(configuration),
       console_(pc),
       serial_(pc),
-      layout_(state_, console_),
+      layout_(state_, console_, pc.ClockServices()),
       transmitter_(layout_.Windows(), console_, serial_, pc.DosServices()),
-      log_(console_, pc),
+      log_(console_, pc.DosServices(), pc.ClockServices()),
       pipeline_(
           {receiver_, layout_.Windows(), layout_, console_, pc.DosServices(), serial_, &log_}),
       history_(pc.Video(), kRxTextArea, kRxBottomBorder),
-      contacts_(state_, layout_.Windows(), console_, std::move(frequency)),
+      contacts_(state_, layout_.Windows(), console_, pc.DosServices(), pc.ClockServices(),
+                std::move(frequency)),
       keys_(
           {state_, layout_.Windows(), receiver_, console_, pc.DosServices(), serial_, transmitter_},
           KeyCommandHooks{

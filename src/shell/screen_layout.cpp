@@ -163,7 +163,7 @@ CountedString ScreenLayout::LineStamp() const {
 }
 
 bool ScreenLayout::UpdateClock() {
-  const TimeOfDay now = console_.Machine().Time();
+  const TimeOfDay now = clock_.Time();
   if (now.second == lastSecond_) return false;
   std::string rate = std::to_string(cpsCount_);
   if (rate.size() < 2) rate.insert(0, 2 - rate.size(), ' ');

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/screen_windows.h"
 #include "platform/counted_string.h"
+#include "platform/dos_clock.h"
 #include "rxdisplay/receive_status.h"
 #include "shell/program_state.h"
 
@@ -54,10 +55,12 @@ void PokeField(Console& console, std::string_view text, int row, int column, int
 void PokeFieldChars(Console& console, std::string_view text, int row, int column, int lastColumn);
 
 // The screen: status rows 1, 2 and 25 written straight into cells, and the four windows.
-// Keeps the clock (ClockText) with the character rate (CpsCount) and the help row up to date.
+// Keeps the clock (ClockText, from the DOS clock) with the character rate (CpsCount) and the
+// help row up to date.
 class ScreenLayout final : public ReceiveStatus {
  public:
-  ScreenLayout(const ProgramState& state, Console& console) : state_(state), console_(console) {}
+  ScreenLayout(const ProgramState& state, Console& console, DosClock& clock)
+      : state_(state), console_(console), clock_(clock) {}
 
   ScreenWindows& Windows() { return windows_; }
   const ScreenWindows& Windows() const { return windows_; }
@@ -81,6 +84,7 @@ class ScreenLayout final : public ReceiveStatus {
 
   const ProgramState& state_;
   Console& console_;
+  DosClock& clock_;
   ScreenWindows windows_;
   CountedString clockText_;     // ClockText: hh:mm:ss of the last clock update
   std::uint16_t cpsCount_ = 0;  // CpsCount: bytes taken from the ring since the last update

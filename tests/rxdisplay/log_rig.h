@@ -135,7 +135,7 @@ struct LogRig {
   ScreenWindows windows;
   BaudotReceiver receiver;
   ClockStatus status;
-  LogFile log{console, pc};
+  LogFile log{console, pc.DosServices(), pc.ClockServices()};
   ReceivePipeline rx{{receiver, windows, status, console, pc.DosServices(), serial, &log}};
 };
 

@@ -17,7 +17,7 @@ class ScreenLayoutTest : public ::testing::Test {
   ScreenLayoutTest()
       : pc_(clock_, std::filesystem::temp_directory_path()),
         console_(pc_),
-        layout_(state_, console_) {
+        layout_(state_, console_, pc_.ClockServices()) {
     state_.MyCall = "QZ7XT";
     state_.DxCall = "QZ1ABC";
   }

@@ -1,0 +1,7 @@
+#include "platform/dos_clock.h"
+
+namespace stentor {
+
+DosClock::~DosClock() = default;
+
+}  // namespace stentor
