@@ -40,7 +40,7 @@ constexpr std::size_t kFloodBytes = 23'040;  // two seconds of the line
 
 Micros CharacterTime8N1At115200() {
   LineSettings settings;
-  settings.Divisor = 1;
+  settings.divisor = 1;
   return CharacterTime(settings);
 }
 

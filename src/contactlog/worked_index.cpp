@@ -41,19 +41,19 @@ int BandFromFreq(std::string_view freq) {
 
 std::string WorkedEntry::DateText() const {
   char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", Date / 10000 % 10000, Date / 100 % 100,
-                Date % 100);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", date / 10000 % 10000, date / 100 % 100,
+                date % 100);
   return text;
 }
 
 std::string WorkedEntry::TimeText() const {
   char text[8];
-  std::snprintf(text, sizeof text, "%02u:%02u", Time / 10000 % 100, Time / 100 % 100);
+  std::snprintf(text, sizeof text, "%02u:%02u", time / 10000 % 100, time / 100 % 100);
   return text;
 }
 
 std::string_view WorkedEntry::BandText() const {
-  return BandName(Band);
+  return BandName(band);
 }
 
 void WorkedIndex::Add(std::string_view call, std::string_view date, std::string_view time,
@@ -64,7 +64,7 @@ void WorkedIndex::Add(std::string_view call, std::string_view date, std::string_
                             static_cast<std::uint8_t>(BandNumber(band))};
   auto [it, fresh] = calls_.try_emplace(std::move(key), contact);
   WorkedEntry& kept = it->second;
-  if (fresh || contact.Date > kept.Date || (contact.Date == kept.Date && contact.Time >= kept.Time))
+  if (fresh || contact.date > kept.date || (contact.date == kept.date && contact.time >= kept.time))
     kept = contact;
 }
 

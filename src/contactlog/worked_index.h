@@ -14,9 +14,9 @@ namespace stentor {
 // as HHMMSS (0 when the file had none that reads), and its band's number (BandNumber; 0 when
 // the file did not say).
 struct WorkedEntry {
-  std::uint32_t Date = 0;
-  std::uint32_t Time = 0;
-  std::uint8_t Band = 0;
+  std::uint32_t date = 0;
+  std::uint32_t time = 0;
+  std::uint8_t band = 0;
 
   std::string DateText() const;       // "2025-11-05"
   std::string TimeText() const;       // "18:30"

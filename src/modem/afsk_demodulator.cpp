@@ -171,12 +171,12 @@ std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
 void AfskDemodulator::Decode() {
   const double minimum =
       std::max(kCharacterEnergy * 2.0 * BitNoise(), kSignalShare * levels_.SignalEnergy());
-  const CharacterSync::Gate gate{.Limit = limit_, .minimumEnergy = minimum};
+  const CharacterSync::Gate gate{.limit = limit_, .minimumEnergy = minimum};
   while (auto found = sync_.Next(history_, levels_, gate)) Accept(*found);
 }
 
 void AfskDemodulator::Accept(const FoundCharacter& found) {
-  bytes_.push_back(found.Byte);
+  bytes_.push_back(found.byte);
   // The character's own bits, as decided, teach the levels; the mark before it was the last
   // character's.
   for (int window = 1; window < found.frame.windows; ++window) {

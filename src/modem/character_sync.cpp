@@ -94,7 +94,7 @@ std::optional<FoundCharacter> CharacterSync::Next(EnergyHistory& history, const 
 std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   const auto from = static_cast<std::int64_t>(std::ceil(expected_ - kSearchBits * bit_));
   const auto to = static_cast<std::int64_t>(std::floor(expected_ + kSearchBits * bit_));
-  if (from > look.limits.Limit || LastNeeded(static_cast<double>(to)) > look.history.Newest()) {
+  if (from > look.limits.limit || LastNeeded(static_cast<double>(to)) > look.history.Newest()) {
     return std::nullopt;
   }
   const Placed placed = Best(look, from, to, 1, bit_);
@@ -104,10 +104,10 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
     return std::nullopt;
   }
   Follow(placed.start);
-  FoundCharacter decided{.Byte = 0,
+  FoundCharacter decided{.byte = 0,
                          .start = timing_,
                          .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_)};
-  decided.Byte = decided.frame.data;
+  decided.byte = decided.frame.data;
   if (!decided.frame.marks[static_cast<std::size_t>(decided.frame.windows - 1)]) {
     Restart(decided.frame.ends[1]);
   }
@@ -119,7 +119,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
   const auto ahead = static_cast<std::int64_t>(std::ceil(nominalPeriod_));
   const auto skip = static_cast<std::int64_t>(std::ceil(nominalBit_));
   const double longest = nominalPeriod_ * (1.0 + kRateRange);
-  while (huntFrom_ <= look.limits.Limit) {
+  while (huntFrom_ <= look.limits.limit) {
     const double last = static_cast<double>(huntFrom_ + ahead) + (kHuntRun - 1) * longest;
     if (LastNeeded(last) > look.history.Newest()) break;
     // A window that holds a space, begun by the start bit of a character at huntFrom_.
@@ -152,7 +152,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     period_ = frame_.LengthInBits() * bit_;
     followed_ = std::min(followed_, kRelockCharacters);
     expected_ = timing_ + period_;
-    return FoundCharacter{.Byte = found.data, .start = timing_, .frame = found};
+    return FoundCharacter{.byte = found.data, .start = timing_, .frame = found};
   }
   return std::nullopt;
 }

@@ -14,7 +14,7 @@ namespace stentor {
 // A character found in the bit filters' history: its data bits, where it starts, and its
 // scored windows (the mark before, start, data, parity, first stop bit).
 struct FoundCharacter {
-  std::uint8_t Byte = 0;
+  std::uint8_t byte = 0;
   double start = 0.0;
   FrameScorer::Score frame;
 };
@@ -39,10 +39,10 @@ class CharacterSync {
   CharacterSync(const CharacterFrame& frame, double samplesPerBit, double markFrequency,
                 double spaceFrequency);
 
-  // Which characters may be taken: those starting at or before Limit whose bit windows hold
-  // on average at least MinimumEnergy (mark and space together), the strongest left out.
+  // Which characters may be taken: those starting at or before limit whose bit windows hold
+  // on average at least minimumEnergy (mark and space together), the strongest left out.
   struct Gate {
-    std::int64_t Limit = -1;
+    std::int64_t limit = -1;
     double minimumEnergy = 0.0;
   };
 

@@ -28,9 +28,9 @@ const EnergyHistory::Entry& EnergyHistory::At(std::int64_t index) const {
 double EnergyHistory::Llr(std::int64_t index, const ToneLevels& levels) {
   if (!Holds(index)) return 0.0;
   Entry& entry = entries_[static_cast<std::size_t>(index) % entries_.size()];
-  if (!entry.known || entry.Version != levels.Version()) {
+  if (!entry.known || entry.version != levels.Version()) {
     entry.llr = levels.Llr(std::norm(entry.mark), std::norm(entry.space));
-    entry.Version = levels.Version();
+    entry.version = levels.Version();
     entry.known = true;
   }
   return entry.llr;

@@ -34,7 +34,7 @@ class EnergyHistory {
     std::complex<float> mark;
     std::complex<float> space;
     double llr = 0.0;
-    std::uint32_t Version = 0;
+    std::uint32_t version = 0;
     bool known = false;
   };
   const Entry& At(std::int64_t index) const;

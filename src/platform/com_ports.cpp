@@ -42,9 +42,9 @@ std::unique_ptr<ComPorts> ComPorts::Wire(Pc& pc, const ComWiring& wiring,
     ports->uarts_[slot] = owned.get();
     pc.Own(std::move(owned));
     const bool usable = uart.AttachedLine().Usable();
-    pc.SetBiosWord(static_cast<std::uint16_t>(Pc::kBiosComTable + 2 * i), usable ? card.Base : 0);
+    pc.SetBiosWord(static_cast<std::uint16_t>(Pc::kBiosComTable + 2 * i), usable ? card.base : 0);
     if (!usable) continue;
-    pc.MapPorts(card.Base, Uart8250::kPortCount, uart);
+    pc.MapPorts(card.base, Uart8250::kPortCount, uart);
     pc.AddDevice(uart);
   }
   return ports;

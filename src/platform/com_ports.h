@@ -23,7 +23,7 @@ class ComPorts {
  public:
   static constexpr int kCount = 4;
   struct Card {
-    std::uint16_t Base;
+    std::uint16_t base;
     int irq;
   };
   static constexpr std::array<Card, kCount> kCards{

@@ -17,7 +17,7 @@ Uart8250::~Uart8250() {
 
 LineSettings Uart8250::Settings() const {
   LineSettings settings;
-  settings.Divisor = divisor_;
+  settings.divisor = divisor_;
   settings.dataBits = 5 + (lcr_ & Lcr::kWordLength);
   settings.longStop = (lcr_ & Lcr::kLongStop) != 0;
   if (lcr_ & Lcr::kParityEnable) {

@@ -133,7 +133,7 @@ void ContactWindow::ShowNote(const WindowNote& note) {
   console_.PokeText(Padded({}, kNoteWidth), kNoteRow, kTextColumn, kTextAttr);
   const std::string_view text = note.text;
   console_.PokeText(text.substr(0, std::min<std::size_t>(text.size(), kNoteWidth)), kNoteRow,
-                    kTextColumn, note.Attr);
+                    kTextColumn, note.attr);
 }
 
 void ContactWindow::Close() {

@@ -25,7 +25,7 @@ struct ContactDraft {
 // A line of the window under the fields: worked before, or why a contact was not logged.
 struct WindowNote {
   std::string text;
-  std::uint8_t Attr = 0x07;
+  std::uint8_t attr = 0x07;
 };
 
 // The window in which F5 logs a contact: a framed window over the receive window, "Log the

@@ -74,7 +74,7 @@ void Program::StartUp() {
   transmitter_.TxState().PttOn = false;
   receiver_.RusEnabled = false;
   receiver_.AsciiMode = false;
-  receiver_.RxLetters = kLtrs;
+  receiver_.rxLetters = kLtrs;
   receiver_.unshiftOnSpace = state_.config.unshiftOnSpace;
   portUsed_ = true;
   serial_.SerialOpen(serial_.SelectPortIndex(state_.config.PortNumber), 0, kBaudotFraming.parity,

@@ -14,11 +14,11 @@ std::uint8_t BaudotReceiver::BaudotDecode(std::uint8_t code) {
   if (code > kLargestCode) return 0;
   if (IsShiftCode(code)) {
     if (code != kRus || RusEnabled) RxShift = code;
-    if (RxShift != kFigs) RxLetters = RxShift;
+    if (RxShift != kFigs) rxLetters = RxShift;
     return 0;
   }
   const std::uint8_t character = TableEntry(TableForShift(RxShift), code);
-  if (code == kSpaceCode && unshiftOnSpace && RxShift == kFigs) RxShift = RxLetters;
+  if (code == kSpaceCode && unshiftOnSpace && RxShift == kFigs) RxShift = rxLetters;
   return character;
 }
 

@@ -17,7 +17,7 @@ struct BaudotReceiver {
   // after it: while on, a space received in FIGS returns RxShift to the letters shift last
   // received (LTRS, or RUS while that is obeyed).
   bool unshiftOnSpace = false;
-  std::uint8_t RxLetters = kLtrs;
+  std::uint8_t rxLetters = kLtrs;
 
   // Decodes a received Baudot code under RxShift: a shift code (LTRS, FIGS, and RUS while
   // RusEnabled is on) changes RxShift and gives 0; a RUS code while RusEnabled is off is

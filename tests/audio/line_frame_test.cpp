@@ -13,16 +13,16 @@ struct FrameCase {
 
 TEST(CharacterFrame, FollowsTheUartsFraming) {
   const FrameCase cases[] = {
-      {{.Divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true}, 7.5, false},
-      {{.Divisor = 384, .dataBits = 8, .parity = LineParity::None, .longStop = false}, 10.0, false},
-      {{.Divisor = 12, .dataBits = 7, .parity = LineParity::Even, .longStop = true}, 11.0, true},
-      {{.Divisor = 12, .dataBits = 7, .parity = LineParity::Odd, .longStop = false}, 10.0, false},
-      {{.Divisor = 12, .dataBits = 5, .parity = LineParity::None, .longStop = false}, 7.0, false},
+      {{.divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true}, 7.5, false},
+      {{.divisor = 384, .dataBits = 8, .parity = LineParity::None, .longStop = false}, 10.0, false},
+      {{.divisor = 12, .dataBits = 7, .parity = LineParity::Even, .longStop = true}, 11.0, true},
+      {{.divisor = 12, .dataBits = 7, .parity = LineParity::Odd, .longStop = false}, 10.0, false},
+      {{.divisor = 12, .dataBits = 5, .parity = LineParity::None, .longStop = false}, 7.0, false},
   };
   for (const FrameCase& c : cases) {
     const CharacterFrame frame = FrameFor(c.settings);
     EXPECT_DOUBLE_EQ(frame.LengthInBits(), c.bits) << FramingText(c.settings);
-    EXPECT_NEAR(frame.baud, 115200.0 / c.settings.Divisor, 1e-9);
+    EXPECT_NEAR(frame.baud, 115200.0 / c.settings.divisor, 1e-9);
     EXPECT_FALSE(FrameBitIsMark(frame, 0xFF, 0)) << "start bit";
     EXPECT_TRUE(FrameBitIsMark(frame, 0x01, 1)) << "lowest data bit first";
     EXPECT_FALSE(FrameBitIsMark(frame, 0x01, 2));

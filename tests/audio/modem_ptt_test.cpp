@@ -22,7 +22,7 @@ namespace {
 using testing::ScratchDir;
 
 constexpr LineSettings kBaudot{
-    .Divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true};
+    .divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true};
 
 // A TCP port on this machine that nothing listens on.
 int UnusedPort() {

@@ -23,7 +23,7 @@ using testing::SignalShape;
 
 // 45.45 baud, 5 data bits, 1.5 stop bits: the UART as the program sets it at start-up.
 constexpr LineSettings kBaudot{
-    .Divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true};
+    .divisor = 2534, .dataBits = 5, .parity = LineParity::None, .longStop = true};
 constexpr Micros kStep = 20'000;
 
 const std::vector<std::uint8_t> kText{31, 14, 23, 4, 14, 23, 4, 9, 1, 4, 23, 17, 27, 7, 31, 8, 2};

@@ -74,16 +74,16 @@ TEST(WorkedIndexTest, KeepsEachCallsLatestContactWhateverTheOrderAndCase) {
   EXPECT_EQ(index.Size(), 2u);
   const WorkedEntry* xyz = index.Find(" Qz3Xyz ");
   ASSERT_NE(xyz, nullptr);
-  EXPECT_EQ(xyz->Date, 20251105u);
+  EXPECT_EQ(xyz->date, 20251105u);
   EXPECT_EQ(xyz->DateText(), "2025-11-05");
   EXPECT_EQ(xyz->TimeText(), "18:30");
   EXPECT_EQ(xyz->BandText(), "20m");
   const WorkedEntry* a = index.Find("QZ1A");
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->Time, 93000u);
+  EXPECT_EQ(a->time, 93000u);
   EXPECT_EQ(a->BandText(), "");
   index.Add("QZ1A", "20240101", "0915", "80m");  // earlier than the one kept
-  EXPECT_EQ(index.Find("QZ1A")->Time, 93000u);
+  EXPECT_EQ(index.Find("QZ1A")->time, 93000u);
   index.Add("QZ1A", "20240101", "093001", "15M");
   EXPECT_EQ(index.Find("QZ1A")->BandText(), "15m");
   EXPECT_EQ(index.Find("QZ9NEW"), nullptr);

@@ -22,9 +22,9 @@ TEST(LineSettings, RateAndCharacterTime) {
       {{0, 8, LineParity::None, false}, 2, 20, 5'688'889},  // the latch's 0 is 65536
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(WholeBaud(c.settings), c.wholeBaud) << c.settings.Divisor;
-    EXPECT_EQ(HalfBitsPerCharacter(c.settings), c.halfBits) << c.settings.Divisor;
-    EXPECT_EQ(CharacterTime(c.settings), c.characterTime) << c.settings.Divisor;
+    EXPECT_EQ(WholeBaud(c.settings), c.wholeBaud) << c.settings.divisor;
+    EXPECT_EQ(HalfBitsPerCharacter(c.settings), c.halfBits) << c.settings.divisor;
+    EXPECT_EQ(CharacterTime(c.settings), c.characterTime) << c.settings.divisor;
   }
   EXPECT_DOUBLE_EQ(Baud({2560, 5, LineParity::None, true}), 45.0);
 }

@@ -30,8 +30,8 @@ TEST_F(UartRegisters, DivisorLatchHoldsTheRate) {
     EXPECT_EQ(Read(Reg::Data), c.low);
     EXPECT_EQ(Read(Reg::InterruptEnable), c.high);
     Write(Reg::LineControl, kAscii);
-    EXPECT_EQ(uart_->Settings().Divisor, c.divisor);
-    EXPECT_EQ(line_->Settings().back().Divisor, c.divisor);
+    EXPECT_EQ(uart_->Settings().divisor, c.divisor);
+    EXPECT_EQ(line_->Settings().back().divisor, c.divisor);
     EXPECT_EQ(WholeBaud(line_->Settings().back()), c.wholeBaud);
   }
   // With the latch deselected, offset 1 is the interrupt enable register again.
@@ -68,7 +68,7 @@ TEST_F(UartRegisters, TheLineOpensOnceTheLatchIsDeselectedWithTheFinishedSetting
   ASSERT_EQ(line_->Opens(), 1);
   ASSERT_EQ(line_->Settings().size(), 1u);
   const LineSettings held = line_->Settings().back();
-  EXPECT_EQ(held.Divisor, kDivisor45);
+  EXPECT_EQ(held.divisor, kDivisor45);
   EXPECT_EQ(FramingText(held), "5N1.5");
   EXPECT_EQ(line_->Wires(), (ModemWires{true, true})) << "the wires written meanwhile";
   // The same settings again are not sent again.

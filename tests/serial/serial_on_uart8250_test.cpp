@@ -50,7 +50,7 @@ TEST_F(SerialOnUart8250Test, TheLineGetsTheRateFramingAndPttOfTheDriver) {
   driver_.SetPtt(false);
   ASSERT_FALSE(line_->Settings().empty());
   const LineSettings& settings = line_->Settings().back();
-  EXPECT_EQ(settings.Divisor, 2560);
+  EXPECT_EQ(settings.divisor, 2560);
   EXPECT_EQ(settings.dataBits, 5);
   EXPECT_EQ(settings.parity, LineParity::None);
   EXPECT_TRUE(settings.longStop);

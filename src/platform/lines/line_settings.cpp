@@ -11,7 +11,7 @@ constexpr std::uint32_t kFullLatch = 65'536;
 constexpr std::array<char, 5> kParityLetters{'N', 'O', 'E', 'M', 'S'};
 
 std::uint32_t LatchValue(const LineSettings& settings) {
-  return settings.Divisor == 0 ? kFullLatch : settings.Divisor;
+  return settings.divisor == 0 ? kFullLatch : settings.divisor;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ enum class LineParity : std::uint8_t { None, Odd, Even, Mark, Space };
 struct LineSettings {
   static constexpr std::uint32_t kClockRate = 115'200;  // the 1.8432 MHz crystal over 16
 
-  std::uint16_t Divisor = 12;  // the latch's 0 counts as 65536
+  std::uint16_t divisor = 12;  // the latch's 0 counts as 65536
   int dataBits = 8;            // 5 to 8
   LineParity parity = LineParity::None;
   bool longStop = false;  // two stop bits; one and a half with 5 data bits
