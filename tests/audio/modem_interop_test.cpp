@@ -5,13 +5,13 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "audio/wav_file.h"
 #include "modem/afsk_demodulator.h"
 #include "modem/afsk_modulator.h"
 #include "modem/minimodem_baudot.h"
+#include "support/minimodem.h"
 #include "support/scratch_dir.h"
 
 namespace stentor {
@@ -19,13 +19,10 @@ namespace {
 
 using testing::MinimodemDecode;
 using testing::MinimodemEncode;
+using testing::MinimodemInstalled;
 using testing::ScratchDir;
 
 const std::string kContact = "CQ CQ DE QZ7XT QZ7XT K\nQZ7XT DE DL2KQ UR RST 599 599 BK\n";
-
-bool HaveMinimodem() {
-  return std::system("command -v minimodem >/dev/null 2>&1") == 0;
-}
 
 std::string RunCommand(const std::string& command) {
   std::string output;
@@ -45,7 +42,7 @@ std::string WithoutCr(std::string text) {
 }
 
 TEST(ModemInterop, MinimodemDecodesOurTransmission) {
-  if (!HaveMinimodem()) GTEST_SKIP() << "minimodem is not installed";
+  if (!MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
   ScratchDir folder;
   const std::string file = folder.File("ours.wav");
   AfskModulator modulator(8000.0, TonesFor(2125.0, 170.0, false), 0.5);
@@ -69,7 +66,7 @@ TEST(ModemInterop, MinimodemDecodesOurTransmission) {
 }
 
 TEST(ModemInterop, WeDecodeMinimodemsTransmission) {
-  if (!HaveMinimodem()) GTEST_SKIP() << "minimodem is not installed";
+  if (!MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
   ScratchDir folder;
   const std::string file = folder.File("theirs.wav");
   RunCommand("printf '%s' '" + kContact + "' | minimodem --tx rtty -M 2125 -S 2295 -R 11025 -f " +

@@ -15,6 +15,7 @@
 #include "baudot_codes.h"
 #include "rtty_recording.h"
 #include "stentor_binary.h"
+#include "support/minimodem.h"
 #include "temp_dir.h"
 
 namespace stentor::e2e {
@@ -44,12 +45,8 @@ std::string FarStation(std::u32string_view text) {
   return std::string(1, static_cast<char>(baudot::kLtrs)) + far.AsFarStation(text);
 }
 
-bool HaveMinimodem() {
-  return std::system("command -v minimodem >/dev/null 2>&1") == 0;
-}
-
 TEST(DecodeTest, MinimodemsTransmissionWithFiguresAfterSpacesDecodesExactly) {
-  if (!HaveMinimodem()) GTEST_SKIP() << "minimodem is not installed";
+  if (!testing::MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
   TempDir dir;
   const std::string command = "cd '" + dir.Path().string() +
                               "' && printf 'CQ DE QZ1ABC UR 599 599 NR 014 73 TU\\n' | "

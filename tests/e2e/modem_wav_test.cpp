@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "pty_session.h"
 #include "rtty_recording.h"
 #include "stentor_binary.h"
+#include "support/minimodem.h"
 #include "temp_dir.h"
 
 namespace stentor::e2e {
@@ -44,7 +44,7 @@ TEST(ModemWavTest, ARecordedSignalIsDecodedIntoTheReceiveWindowWithColours) {
 // A recording of the text as minimodem's RTTY transmitter sends it (45.45 baud, no LTRS after
 // a space); false when minimodem is not installed.
 bool MinimodemSends(const std::filesystem::path& wav, const std::string& text) {
-  if (std::system("command -v minimodem >/dev/null 2>&1") != 0) return false;
+  if (!testing::MinimodemInstalled()) return false;
   const std::string command =
       "minimodem --tx rtty -M 2125 -S 2295 -R 8000 -f '" + wav.string() + "' 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "w");
@@ -72,7 +72,7 @@ TEST(ModemWavTest, MinimodemsTransmissionWithFiguresAfterSpacesShowsExactly) {
 // What minimodem, an independent RTTY modem, decodes from a recording; nothing when it is not
 // installed.
 std::optional<std::string> MinimodemDecodes(const std::filesystem::path& wav) {
-  if (std::system("command -v minimodem >/dev/null 2>&1") != 0) return std::nullopt;
+  if (!testing::MinimodemInstalled()) return std::nullopt;
   const std::string command =
       "minimodem --rx rtty -q -M 2125 -S 2295 -f '" + wav.string() + "' 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
