@@ -41,7 +41,7 @@ void Uart8250::CatchUp(Micros now) {
   now_ = now;
   line_->CatchUp(now);
   Advance(now);
-  LatchModemInputs();
+  if (WatchesInputs()) LatchModemInputs();
   UpdateIrq();
 }
 
@@ -223,6 +223,14 @@ bool Uart8250::DeviceBacklogged() {
   return true;
 }
 
+// A line whose inputs cost nothing to read is looked at in every catch-up, so that an input
+// that changes and changes back between two reads of MSR leaves its delta. One whose inputs
+// cost a system call is read when MSR is, and in catch-ups only while the modem-status
+// interrupt is enabled, which must come when an input changes.
+bool Uart8250::WatchesInputs() const {
+  return !line_->InputsCostly() || (ier_ & Ier::kModemStatus) != 0;
+}
+
 void Uart8250::LatchModemInputs() {
   if (!line_->IsOpen()) return;
   const ModemInputs inputs = line_->Inputs();
@@ -260,7 +268,11 @@ void Uart8250::WriteHolding(std::uint8_t value) {
 void Uart8250::WriteInterruptEnable(std::uint8_t value) {
   const bool holdingEmptyEnabled =
       !(ier_ & Ier::kHoldingEmpty) && (value & Ier::kHoldingEmpty) != 0;
+  const bool modemStatusEnabled = !(ier_ & Ier::kModemStatus) && (value & Ier::kModemStatus) != 0;
   ier_ = value & Ier::kWritable;
+  // An input of a line not watched in catch-ups that changed since MSR was last read raises
+  // the interrupt as soon as it is enabled.
+  if (modemStatusEnabled && line_->InputsCostly()) LatchModemInputs();
   if (holdingEmptyEnabled && !holdingFull_) holdingEmptyInterrupt_ = true;
   EndUseIfClosed();
 }

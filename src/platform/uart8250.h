@@ -37,7 +37,10 @@ class Pc;
 //
 // Where the model departs from the chip: no overrun, parity, framing or break is ever
 // reported, so the line-status interrupt never fires; the chip's own loopback mode (MCR bit
-// 4) and the break bit of line control are kept but do nothing.
+// 4) and the break bit of line control are kept but do nothing. A line whose inputs cost a
+// system call to read (a serial device) is read when MSR is and, while the modem-status
+// interrupt is enabled, at every catch-up; with that interrupt off, an input that changes and
+// changes back between two reads of MSR leaves no delta.
 class Uart8250 final : public Device, public PortDevice {
  public:
   static constexpr std::uint16_t kPortCount = 8;
@@ -133,6 +136,8 @@ class Uart8250 final : public Device, public PortDevice {
   std::uint8_t PendingInterrupt() const;
   // Takes the line's modem inputs, latching a delta bit for each that changed.
   void LatchModemInputs();
+  // Whether a catch-up takes the modem inputs.
+  bool WatchesInputs() const;
   bool DeviceBacklogged();
 
   std::uint8_t ReadReceiveBuffer();

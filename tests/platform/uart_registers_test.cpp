@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "uart_fixture.h"
@@ -287,6 +288,69 @@ TEST_F(UartRegisters, InterruptsComeInTheChipsPriority) {
   EXPECT_EQ(Read(Reg::InterruptId), Iir::kNonePending);
   EXPECT_FALSE(uart_->IrqRaised());
 }
+
+// A serial device's inputs cost a system call to read: they are read only where the program
+// can see them, when MSR is read and in catch-ups while the modem-status interrupt is enabled.
+TEST_F(UartRegisters, InputsThatCostASystemCallAreNotReadAtEveryCatchUp) {
+  line_->SetInputsCostly(true);
+  OpenLikeDriver(kDivisor45, kAscii);
+  const int atOpen = line_->InputReads();
+  for (int i = 0; i < 10; ++i) Pass(1000);
+  EXPECT_EQ(line_->InputReads(), atOpen);
+  Read(Reg::ModemStatus);
+  EXPECT_EQ(line_->InputReads(), atOpen + 1);
+  Write(Reg::InterruptEnable, Ier::kReceivedData | Ier::kModemStatus);
+  const int enabled = line_->InputReads();
+  Pass(1000);
+  EXPECT_EQ(line_->InputReads(), enabled + 1);
+}
+
+// Whether its inputs cost a system call to read or nothing, a line gives the program the same
+// MSR and the same modem-status interrupts.
+class ModemInputsOfEitherLine : public UartFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  ModemInputsOfEitherLine() { line_->SetInputsCostly(GetParam()); }
+};
+
+TEST_P(ModemInputsOfEitherLine, MsrShowsWhatChangedSinceItWasLastRead) {
+  using Msr = Uart8250::Msr;
+  OpenLikeDriver(kDivisor45, kAscii);
+  EXPECT_EQ(Read(Reg::ModemStatus), 0x00);
+  line_->SetInputs({.cts = true, .dcd = true});
+  Pass(1000);
+  Pass(1000);
+  EXPECT_EQ(Read(Reg::ModemStatus), Msr::kCts | Msr::kDcd | Msr::kDeltaCts | Msr::kDeltaDcd);
+  EXPECT_EQ(Read(Reg::ModemStatus), Msr::kCts | Msr::kDcd);
+}
+
+TEST_P(ModemInputsOfEitherLine, AChangeRaisesTheEnabledInterruptAtTheNextCatchUp) {
+  using Msr = Uart8250::Msr;
+  OpenLikeDriver(kDivisor45, kAscii);
+  Write(Reg::InterruptEnable, Ier::kReceivedData | Ier::kModemStatus);
+  Pass(1000);
+  EXPECT_FALSE(uart_->IrqRaised());
+  line_->SetInputs({.dsr = true});
+  Pass(1000);
+  EXPECT_TRUE(uart_->IrqRaised());
+  EXPECT_EQ(Read(Reg::InterruptId), Iir::kModemStatus);
+  EXPECT_EQ(Read(Reg::ModemStatus), Msr::kDsr | Msr::kDeltaDsr);
+  EXPECT_FALSE(uart_->IrqRaised());
+}
+
+TEST_P(ModemInputsOfEitherLine, AChangeWhileTheInterruptWasOffRaisesItOnceEnabled) {
+  OpenLikeDriver(kDivisor45, kAscii);
+  line_->SetInputs({.dcd = true});
+  Pass(1000);
+  EXPECT_FALSE(uart_->IrqRaised());
+  Write(Reg::InterruptEnable, Ier::kReceivedData | Ier::kModemStatus);
+  EXPECT_TRUE(uart_->IrqRaised());
+  EXPECT_EQ(Read(Reg::InterruptId), Iir::kModemStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ModemInputsOfEitherLine, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& line) {
+                           return std::string(line.param ? "CostlyInputs" : "FreeInputs");
+                         });
 
 // The whole path on the PC: the UART raises IRQ 4, the 8259 passes it, the handler installed
 // at vector 0x0C takes the byte and ends the interrupt.

@@ -23,6 +23,10 @@ class TestLine final : public Line {
   void Lose();
   void SetBacklog(std::size_t bytes) { backlog_ = bytes; }
   void SetInputs(ModemInputs inputs) { inputs_ = inputs; }
+  // The inputs cost a system call to read, as a serial device's do.
+  void SetInputsCostly(bool costly) { inputsCostly_ = costly; }
+  // How often the inputs were read.
+  int InputReads() const { return inputReads_; }
 
   const std::string& Sent() const { return sent_; }
   // Every setting the line took, at opens and reconfigurations, in order.
@@ -39,7 +43,11 @@ class TestLine final : public Line {
   bool IsOpen() const override { return open_; }
   void Configure(const LineSettings& settings) override;
   void SetWires(ModemWires wires) override;
-  ModemInputs Inputs() override { return open_ ? inputs_ : ModemInputs{}; }
+  ModemInputs Inputs() override {
+    ++inputReads_;
+    return open_ ? inputs_ : ModemInputs{};
+  }
+  bool InputsCostly() const override { return inputsCostly_; }
 
   void CatchUp(Micros) override {}
   void Send(std::uint8_t byte) override;
@@ -59,6 +67,8 @@ class TestLine final : public Line {
   int closes_ = 0;
   ModemWires wires_;
   ModemInputs inputs_;
+  bool inputsCostly_ = false;
+  int inputReads_ = 0;
   std::size_t backlog_ = 0;
   std::deque<std::uint8_t> input_;
   std::string sent_;

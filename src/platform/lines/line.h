@@ -45,6 +45,9 @@ class Line {
   virtual void Configure(const LineSettings& settings) = 0;
   virtual void SetWires(ModemWires wires) = 0;
   virtual ModemInputs Inputs() { return {}; }
+  // True when reading the inputs costs a system call (a serial device): the UART then reads
+  // them only when the program can see them change, rather than at every catch-up.
+  virtual bool InputsCostly() const { return false; }
 
   // Moves bytes between the line and its buffers, and notices a line that went away.
   virtual void CatchUp(Micros now) = 0;

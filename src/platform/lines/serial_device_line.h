@@ -55,6 +55,7 @@ class SerialDeviceLine final : public Line {
   void Configure(const LineSettings& settings) override;
   void SetWires(ModemWires wires) override;
   ModemInputs Inputs() override;
+  bool InputsCostly() const override { return true; }
 
   void CatchUp(Micros now) override;
   void CatchUpBusy(Micros now) override;
