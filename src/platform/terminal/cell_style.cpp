@@ -43,6 +43,13 @@ std::vector<PairColours> PairsFor(ColourDepth depth, int pairs) {
   return out;
 }
 
+PairColours ColoursOfPair(int pair, ColourDepth depth) {
+  if (pair <= 0 || depth == ColourDepth::None) return {0, 7, 0};
+  const int foregrounds = ForegroundsOf(depth);
+  const int index = pair - 1;
+  return {pair, AnsiColour(index % foregrounds), AnsiColour(index / foregrounds)};
+}
+
 CursesLook LookOf(CellStyle style, ColourDepth depth, int pairs) {
   CursesLook look;
   look.blink = style.blink;

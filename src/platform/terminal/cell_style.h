@@ -50,6 +50,8 @@ struct PairColours {
 // (pairs counts pair 0, which is not ours).
 std::vector<PairColours> PairsFor(ColourDepth depth, int pairs);
 CursesLook LookOf(CellStyle style, ColourDepth depth, int pairs);
+// The palette colours of one of those pairs; pair 0 is ncurses' own, white on black.
+PairColours ColoursOfPair(int pair, ColourDepth depth);
 ColourDepth DepthFor(int colours, int pairs);
 
 }  // namespace stentor

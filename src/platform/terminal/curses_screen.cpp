@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/terminal/screen_diff.h"
+#include "platform/terminal/terminal_codes.h"
 
 namespace stentor {
 namespace {
@@ -21,22 +23,6 @@ constexpr std::array<const char*, 2> kNotice = {
     "Stentor needs a terminal of at least 80 x 24.",
     "Make this window larger and the screen comes back.",
 };
-
-// A terminfo string, without the padding marks ("$<5>") that only tputs understands.
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      while (*p != '\0' && *p != '>') ++p;
-      if (*p == '\0') break;
-      continue;
-    }
-    out.push_back(*p);
-  }
-  return out;
-}
 
 // ncursesw writes the characters in the locale's encoding: make that UTF-8 (the terminals
 // this runs on are), from the user's locale when it is UTF-8 already.
@@ -53,8 +39,8 @@ std::optional<CursesScreen::Traits> CursesScreen::Lookup(const std::string& type
   int status = 0;
   if (setupterm(type.c_str(), outFd, &status) != OK) return std::nullopt;
   Traits traits;
-  traits.mouse = !Capability("kmous").empty();
-  traits.cursorAddressing = !Capability("cup").empty();
+  traits.mouse = !TerminfoString("kmous").empty();
+  traits.cursorAddressing = !TerminfoString("cup").empty();
   del_curterm(cur_term);
   return traits;
 }
@@ -95,6 +81,8 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(const std::string& type, int in
   curs_set(1);
   auto screen = std::unique_ptr<CursesScreen>(new CursesScreen(std::move(handles), outFd));
   screen->SetUpColours();
+  screen->frame_.emplace(TerminalCodes::OfCurrentTerminal(), screen->depth_);
+  refresh();  // what ncurses sends on starting (the alternate screen, its modes) goes now
   return screen;
 }
 
@@ -119,6 +107,9 @@ std::optional<ScreenPlace> CursesScreen::Place() const {
   return ScreenPlace::On(LINES, COLS);
 }
 
+// The cells are written by our own frame writer, in one write: ncurses keeps the terminal's
+// modes, its size, the notice and the way back, and is told that its picture of the screen
+// is stale whenever it draws again (clearok).
 void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
   if (closed_) return;
   const std::optional<ScreenPlace> place = Place();
@@ -127,23 +118,32 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
     return;
   }
   if (noticeShown_ || *place != place_) {
-    erase();
     noticeShown_ = false;
     drawnValid_ = false;
     place_ = *place;
   }
   const auto& bytes = video.Bytes();
   std::vector<CellRun> runs;
+  frame_->Begin(LINES, COLS);
   if (drawnValid_) {
     runs = ChangedRuns(drawn_, bytes);
   } else {
+    frame_->Clear();
     for (int row = 1; row <= VideoMemory::kRows; ++row)
       runs.push_back({row, 1, VideoMemory::kColumns});
   }
+  std::string glyph;
   for (const CellRun& run : runs) {
     if (run.row > place_.rows) continue;
     for (int column = run.column; column < run.column + run.length; ++column) {
-      DrawCell(run.row, column, video.Char(run.row, column), video.Attr(run.row, column), cp866);
+      const CursesLook look = LookOf(StyleOf(video.Attr(run.row, column)), depth_, pairs_);
+      glyph.clear();
+      if (look.blank) {
+        glyph.push_back(' ');
+      } else {
+        cp866.AppendGlyph(glyph, video.Char(run.row, column));
+      }
+      frame_->Put(place_.top + run.row - 1, place_.left + column - 1, glyph, look);
     }
   }
   drawn_ = bytes;
@@ -153,26 +153,22 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
   if (runs.empty() && row == cursorRow_ && column == cursorColumn_) return;
   cursorRow_ = row;
   cursorColumn_ = column;
-  move(place_.top + row - 1, place_.left + column - 1);
-  refresh();
+  frame_->PlaceCursor(place_.top + row - 1, place_.left + column - 1);
+  Write(frame_->Finish());
 }
 
-void CursesScreen::DrawCell(int row, int column, std::uint8_t character, std::uint8_t attr,
-                            const Cp866& cp866) {
-  const CursesLook look = LookOf(StyleOf(attr), depth_, pairs_);
-  attr_t attributes = A_NORMAL;
-  if (look.bold) attributes |= A_BOLD;
-  if (look.blink) attributes |= A_BLINK;
-  if (look.reverse) attributes |= A_REVERSE;
-  const wchar_t text[2] = {look.blank ? L' ' : static_cast<wchar_t>(cp866.Glyph(character)), L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, attributes, static_cast<short>(look.pair), nullptr);
-  // The last cell of the screen reports an error (the cursor cannot move past it) but is drawn.
-  mvadd_wch(place_.top + row - 1, place_.left + column - 1, &cell);
+void CursesScreen::Write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = write(outFd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone: nothing more to show
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 void CursesScreen::ShowNotice() {
   erase();
+  clearok(curscr, TRUE);
   const int top = std::max(0, LINES / 2 - 1);
   for (std::size_t i = 0; i < kNotice.size(); ++i) {
     const std::string_view line = kNotice[i];
@@ -182,6 +178,7 @@ void CursesScreen::ShowNotice() {
   }
   move(0, 0);
   refresh();
+  frame_->Forget();
   noticeShown_ = true;
   drawnValid_ = false;
   cursorRow_ = 0;
@@ -209,9 +206,10 @@ void CursesScreen::Resize() {
 void CursesScreen::Close() {
   if (closed_) return;
   closed_ = true;
-  if (Capability("rmcup").empty()) {
+  if (TerminfoString("rmcup").empty()) {
     // No alternate screen to leave (the Linux console): leave an empty one, not ours.
     erase();
+    clearok(curscr, TRUE);
     refresh();
   }
   endwin();
@@ -219,7 +217,7 @@ void CursesScreen::Close() {
 }
 
 std::string CursesScreen::RestoreBytes() const {
-  return Capability("sgr0") + Capability("cnorm") + Capability("rmcup");
+  return TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
 }
 
 }  // namespace stentor

@@ -8,16 +8,18 @@
 
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/cp866.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/screen_place.h"
 #include "platform/video_memory.h"
 
 namespace stentor {
 
-// The PC's screen drawn on the terminal with ncursesw, used for output only: the terminal's
-// alternate screen, colours from its palette, only changed cells redrawn, the cursor where
-// the PC's cursor is. On a larger terminal the screen is centred; on one of 24 rows the help
-// row (row 25) is left out. A terminal smaller than 80 x 24 shows a notice instead until it
-// is large enough again.
+// The PC's screen drawn on the terminal, used for output only: ncursesw enters and leaves the
+// terminal's alternate screen and keeps its modes and size; the changed cells are written by
+// our own frame writer from the terminal's terminfo entry, colours from its palette, the
+// cursor where the PC's cursor is. On a larger terminal the screen is centred; on one of 24 rows
+// the help row (row 25) is left out. A terminal smaller than 80 x 24 shows a notice instead until
+// it is large enough again.
 class CursesScreen {
  public:
   // What the terminfo entry of a terminal type says; none when there is no such entry.
@@ -51,13 +53,14 @@ class CursesScreen {
 
   std::optional<ScreenPlace> Place() const;
   void ShowNotice();
-  void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attr, const Cp866& cp866);
+  void Write(std::string_view bytes) const;
   void SetUpColours();
 
   std::unique_ptr<Handles> handles_;
   int outFd_;
   ColourDepth depth_ = ColourDepth::None;
   int pairs_ = 0;
+  std::optional<FrameWriter> frame_;
   std::array<std::uint8_t, VideoMemory::kBytes> drawn_{};
   bool drawnValid_ = false;
   int cursorRow_ = 0;

@@ -18,7 +18,7 @@ constexpr std::array<int, 8> kEndSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
                                             SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kRestoreBytes = 1000;
-constexpr std::size_t kHandled = kEndSignals.size() + kCrashSignals.size() + 2;
+constexpr std::size_t kHandled = kEndSignals.size() + kCrashSignals.size() + 3;
 // The crash handlers' own stack, so that a stack overflow still puts the terminal back.
 constexpr std::size_t kAltStackBytes = 64 * 1024;
 
@@ -136,6 +136,7 @@ void Install(const Setup& setup) {
   for (int s : kEndSignals) Handle(slot++, s, OnEndSignal, 0);
   for (int s : kCrashSignals) Handle(slot++, s, OnCrash, SA_RESTART | SA_ONSTACK | SA_NODEFER);
   Handle(slot++, SIGWINCH, OnResize, SA_RESTART);
+  Handle(slot++, SIGCONT, OnResize, SA_RESTART);
   Handle(slot, SIGALRM, OnWatchdog, SA_ONSTACK);
   state.installed = true;
 }

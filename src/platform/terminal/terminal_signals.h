@@ -14,7 +14,8 @@ namespace stentor {
 //   running endWithin seconds later (stuck in a call that does not come back) has its terminal put
 //   back and ends at once with 128 + the signal; SIGALRM, which the watchdog uses, is an end signal
 //   like them when it comes before any;
-// - SIGWINCH is noted, for the terminal to take the new size;
+// - SIGWINCH is noted, for the terminal to take the new size; so is SIGCONT (the process was
+//   stopped, and whatever ran meanwhile may have changed the screen and its size);
 // - a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes the restore bytes last set,
 //   puts the saved terminal modes back, and goes on with the signal's earlier handling (the
 //   default: the process dies). The crash handlers run on a stack of their own, so that a
