@@ -174,6 +174,7 @@ void Terminal::EnterFullScreen() {
   } catch (const std::runtime_error& error) {
     throw TerminalError(error.what());
   }
+  terminal_signals::FollowStops();
   Render();
   std::string modes;
   modes.append(kMouseOn).append(kAltEscapeOn).append(kProbe);

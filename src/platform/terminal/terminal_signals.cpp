@@ -18,7 +18,7 @@ constexpr std::array<int, 8> kEndSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
                                             SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kRestoreBytes = 1000;
-constexpr std::size_t kHandled = kEndSignals.size() + kCrashSignals.size() + 3;
+constexpr std::size_t kHandled = kEndSignals.size() + kCrashSignals.size() + 4;
 // The crash handlers' own stack, so that a stack overflow still puts the terminal back.
 constexpr std::size_t kAltStackBytes = 64 * 1024;
 
@@ -38,6 +38,7 @@ struct HandlerState {
   bool installed = false;
   std::array<int, kHandled> signals{};
   std::array<struct sigaction, kHandled> previous{};
+  std::size_t stopSlot = kHandled;  // SIGTSTP's, once FollowStops has taken it
   alignas(16) std::array<std::uint8_t, kAltStackBytes> altStack{};
   stack_t previousAltStack{};
 };
@@ -93,6 +94,23 @@ void OnResize(int) {
   errno = saved;
 }
 
+// ncurses' own handling of a stop (it leaves the full screen, stops, and enters it again with
+// its own picture of the screen), then the whole screen drawn again from video memory. Its
+// handler puts itself back on the way: this one goes back in front of it.
+void OnStop(int signal) {
+  const int saved = errno;
+  const struct sigaction& before = state.previous[state.stopSlot];
+  if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) before.sa_handler(signal);
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  state.resized = 1;
+  Wake();
+  errno = saved;
+}
+
 void OnCrash(int signal) {
   PutTerminalBack();
   // Hand the signal to whatever handled it before us (by default: the process dies).
@@ -137,7 +155,9 @@ void Install(const Setup& setup) {
   for (int s : kCrashSignals) Handle(slot++, s, OnCrash, SA_RESTART | SA_ONSTACK | SA_NODEFER);
   Handle(slot++, SIGWINCH, OnResize, SA_RESTART);
   Handle(slot++, SIGCONT, OnResize, SA_RESTART);
-  Handle(slot, SIGALRM, OnWatchdog, SA_ONSTACK);
+  Handle(slot++, SIGALRM, OnWatchdog, SA_ONSTACK);
+  state.stopSlot = slot;
+  state.signals[slot] = 0;
   state.installed = true;
 }
 
@@ -148,12 +168,23 @@ void Uninstall() {
   // (the exit lines, closing the ports) must not hold the end up either.
   const bool keepWatchdog = state.ending != 0;
   for (std::size_t i = 0; i < kHandled; ++i) {
-    if (keepWatchdog && state.signals[i] == SIGALRM) continue;
+    if (state.signals[i] == 0 || (keepWatchdog && state.signals[i] == SIGALRM)) continue;
     sigaction(state.signals[i], &state.previous[i], nullptr);
   }
   if (!keepWatchdog) sigaltstack(&state.previousAltStack, nullptr);
   state.installed = false;
   state.setup.wakeFd = -1;
+}
+
+void FollowStops() {
+  if (!state.installed || state.signals[state.stopSlot] != 0) return;
+  struct sigaction before {};
+  sigaction(SIGTSTP, nullptr, &before);
+  if (before.sa_handler == SIG_DFL || before.sa_handler == SIG_IGN ||
+      (before.sa_flags & SA_SIGINFO) != 0) {
+    return;  // no one leaves the full screen on a stop: nothing to draw again after it
+  }
+  Handle(state.stopSlot, SIGTSTP, OnStop, SA_RESTART);
 }
 
 void SetCrashRestore(std::string_view bytes) {

@@ -37,6 +37,10 @@ struct Setup {
 void Install(const Setup& setup);
 // Puts the earlier handlers back; a watchdog that runs stays until the process ends.
 void Uninstall();
+// Once ncurses has taken SIGTSTP (it leaves the full screen, stops, and comes back with its own
+// picture of the screen): after its handling, a resize is noted too, so that the whole screen
+// is drawn again.
+void FollowStops();
 // What a crash writes to the terminal before it dies (at most 1000 bytes are kept).
 void SetCrashRestore(std::string_view bytes);
 // The ending signal noted since the last call, 0 for none.
