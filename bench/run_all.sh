@@ -38,7 +38,7 @@ run() {  # run NAME COMMAND...: output to $out/NAME, a note on stderr
 
 bin="$build/bench"
 known=" rx_pipeline_bench serial_flood_bench tx_timing_bench startup_idle_bench network_audio_bench adif_load_bench "
-known+="receive_cost_bench "
+known+="receive_cost_bench modem_realtime_bench "
 for b in "${benches[@]}"; do
   case $known in *" $b "*) ;; *) run "$b" "$bin/$b" ;; esac
 done
@@ -72,6 +72,11 @@ if [ -x "$bin/receive_cost_bench" ]; then
   run lag1200 "$bin/receive_cost_bench" --line-baud 1200 --seconds 10 --summary
   run ceiling "$bin/receive_cost_bench" --ceiling --seconds 5 --summary
 fi
+
+# The sound-card modem in real time on 60 s of minimodem's RTTY at 48 kHz: the program on
+# com1=wav: of it beside minimodem --rx reading it from a pipe filled at its rate, and both
+# through a PulseAudio null sink; then 10 s after the recording's end.
+[ -x "$bin/modem_realtime_bench" ] && run modem "$bin/modem_realtime_bench" --seconds 60 --summary
 
 # A figure from the "figure NAME VALUE" lines of the programs (the largest over the files).
 figure() {
@@ -122,6 +127,14 @@ rx115_peer=$(figure peer_cpu_percent rx115200)
 lag_p99=$(figure screen_lag_p99_ms lag1200)
 lag_max=$(figure screen_lag_max_ms lag1200)
 ceiling=$(figure ceiling_bytes_per_second ceiling)
+modem_wav=$(figure modem_wav_cpu_percent modem)
+modem_wav_wake=$(figure modem_wav_wakeups modem)
+modem_mini=$(figure modem_minimodem_cpu_percent modem)
+modem_mini_wake=$(figure modem_minimodem_wakeups modem)
+modem_audio=$(figure modem_audio_cpu_percent modem)
+modem_pulse=$(figure modem_minimodem_pulse_cpu_percent modem)
+modem_ended=$(figure modem_ended_cpu_percent modem)
+modem_absent=$(figure modem_absent_cpu_percent modem)
 ceiling_lost=$(figure ceiling_lost ceiling)
 rx=$(csv rx BM_ReceiveCharacter bytes_per_second)
 rx_million=$(awk -v r="$rx" 'BEGIN { if (r != "") print r / 1e6 }')
@@ -180,6 +193,9 @@ row "Arrival to screen at 1200 baud, 99th percentile / worst" "$(fmt '%.1f' "$la
 row "Ceiling: a flooded line at 1200 baud taken, bytes a second (letters lost)" "$(fmt '%.0f' "$ceiling") ($(fmt '%.0f' "$ceiling_lost"))" "none lost" "$(verdict "$ceiling_lost" '==' 0)"
 row "Loopback plug: key typed while keyed to the receive window, median, 45 baud" "$(fmt '%.1f ms' "$loop45")" "none: the line's time, 3 characters of 166.7 ms" ""
 row "The same at 1200 baud" "$(fmt '%.1f ms' "$loop1200")" "none: 3 characters of 6.25 ms" ""
+row "Sound-card modem in real time: com1=wav: of 60 s of minimodem's RTTY (48 kHz), share of a core, wake-ups a second (minimodem --rx reading it from a pipe at its rate)" "$(fmt '%.2f %%' "$modem_wav"), $(fmt '%.0f' "$modem_wav_wake") ($(fmt '%.2f %%' "$modem_mini"), $(fmt '%.0f' "$modem_mini_wake"))" "<= minimodem's" "$(verdict "$modem_wav" '<=' "${modem_mini:-0}")"
+row "The same through a PulseAudio null sink: com1=audio:pulse (minimodem --rx from the sink's monitor)" "$(fmt '%.2f %%' "$modem_audio") ($(fmt '%.2f %%' "$modem_pulse"))" "" ""
+row "Sound-card modem at rest: com1=wav: once the recording has ended / the port absent, share of a core" "$(fmt '%.3f %%' "$modem_ended") / $(fmt '%.3f %%' "$modem_absent")" "as idle" ""
 row "Sound-card modem through a PulseAudio server on 127.0.0.1: a click from the output back in the input, median / 99th percentile" "$(fmt '%.1f ms' "$audio_med") / $(fmt '%.1f ms' "$audio_p99")" "none: docs/remote.md" ""
 row "Binary size (with debug information / stripped)" "$(fmt '%.1f MB' "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')") / $(fmt '%.0f kB' "$(awk -v s="$stripped" 'BEGIN { if (s != "") print s / 1024 }')")" "" ""
 

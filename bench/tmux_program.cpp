@@ -37,7 +37,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 TmuxProgram::TmuxProgram(const std::string& binary, const std::filesystem::path& dir, int cols,
                          int rows)
-    : socket_("stentor-bench-" + std::to_string(getpid())) {
+    : socket_("stentor-bench-" + std::to_string(getpid()) + "-" + dir.filename().string()) {
   Tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
        " -e LANG=C.UTF-8 -c " + Quoted(dir.string()) + " " + Quoted(binary));
   Tmux("set -g status off");

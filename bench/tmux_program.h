@@ -8,7 +8,7 @@
 
 // The program in a terminal multiplexer, as many users run it: a tmux server of its own (a
 // private socket, so no one else's sessions are seen), one detached 80 x 25 window running
-// the binary in a directory. The server displays the program's output as a terminal does,
+// the binary in a directory (a server for each directory). The server displays the program's output as a terminal does,
 // which makes it the peer the program's drawing cost is set against.
 namespace stentor::bench {
 

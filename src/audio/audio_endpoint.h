@@ -20,6 +20,16 @@ class AudioEndpoint {
   virtual void Close() = 0;
   virtual double SampleRate() const = 0;
 
+  // How often the resting program wakes to take the audio along: a sound device's input
+  // holds little, a recording waits.
+  virtual Micros WakePeriod() const = 0;
+  // The audio is handed over in steps of this much time, each Receive at the step's moment,
+  // however late the program woke: what is decoded then depends on the audio alone. 0: all
+  // that is there at once.
+  virtual Micros Step() const { return 0; }
+  // Whether audio still comes in (a recording that has ended, or none, gives no more).
+  virtual bool Receiving() const = 0;
+
   // Appends the samples received up to now. False when the audio failed or went away.
   virtual bool Receive(Micros now, std::vector<float>& samples, std::string* problem) = 0;
   // How many samples should be played now to keep the output going.

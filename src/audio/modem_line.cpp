@@ -5,7 +5,6 @@
 namespace stentor {
 namespace {
 
-constexpr Micros kWakePeriod = 20'000;  // the audio is taken along every 20 ms while resting
 constexpr std::string_view kAbsent = "absent";
 constexpr std::string_view kLost = "lost";
 
@@ -19,7 +18,7 @@ ModemLine::ModemLine(std::string name, const ModemSettings& settings,
       audio_(std::move(audio)),
       ptt_(std::move(ptt)),
       setupProblem_(std::move(setupProblem)),
-      timer_(kWakePeriod) {
+      timer_(audio_->WakePeriod()) {
   if (setupProblem_.empty() && !settings_.problem.empty()) setupProblem_ = settings_.problem;
 }
 
@@ -69,8 +68,10 @@ bool ModemLine::Open(const LineSettings& settings, ModemWires wires) {
   open_ = true;
   line_ = settings;
   Build();
-  timer_.Start();
+  takenAt_.reset();
+  stepAt_.reset();
   SetWires(wires);
+  UpdateWaking();
   return true;
 }
 
@@ -80,6 +81,7 @@ void ModemLine::Close() {
   ptt_->Close();
   audio_->Close();
   timer_.Stop();
+  waking_ = false;
   open_ = false;
   playing_ = false;
   wires_ = {};
@@ -113,6 +115,7 @@ void ModemLine::Configure(const LineSettings& settings) {
 void ModemLine::SetWires(ModemWires wires) {
   wires_ = wires;
   if (open_ && wires.rts) Key(true);
+  if (open_) UpdateWaking();
 }
 
 ModemInputs ModemLine::Inputs() {
@@ -136,12 +139,43 @@ void ModemLine::Key(bool keyed) {
 
 void ModemLine::CatchUp(Micros now) {
   if (!open_) return;
-  timer_.Drain();
-  ReceiveAudio(now);
+  ReceiveWhenDue(now, waking_ && timer_.Drain() > 0);
   if (open_) Transmit(now);
+  if (open_) UpdateWaking();
+}
+
+void ModemLine::CatchUpBusy(Micros now) {
+  // The many services of a busy pass take no audio in small pieces: only once a period has
+  // passed (then the timer's expiry is taken too, or the next rest would end at once).
+  if (!open_) return;
+  ReceiveWhenDue(now, false);
+  if (open_) Transmit(now);
+  if (open_) UpdateWaking();
+}
+
+void ModemLine::ReceiveWhenDue(Micros now, bool woken) {
+  const bool due = !takenAt_ || now - *takenAt_ >= audio_->WakePeriod() || now < *takenAt_;
+  if (!woken && !due) return;
+  if (!woken && waking_) timer_.Drain();
+  takenAt_ = now;
+  ReceiveAudio(now);
 }
 
 void ModemLine::ReceiveAudio(Micros now) {
+  const Micros step = audio_->Step();
+  if (step == 0 || !stepAt_ || now < *stepAt_) {
+    stepAt_ = now;
+    ReceiveStep(now);
+    return;
+  }
+  while (open_ && audio_->Receiving() && *stepAt_ + step <= now) {
+    *stepAt_ += step;
+    ReceiveStep(*stepAt_);
+  }
+}
+
+void ModemLine::ReceiveStep(Micros now) {
+  if (!audio_->Receiving()) return;
   samples_.clear();
   std::string why;
   if (!audio_->Receive(now, samples_, &why)) {
@@ -188,6 +222,18 @@ std::optional<std::uint8_t> ModemLine::Receive() {
   const std::uint8_t byte = input_.front();
   input_.pop_front();
   return byte;
+}
+
+void ModemLine::UpdateWaking() {
+  const bool wanted =
+      audio_->Receiving() || wires_.rts || playing_ || (modulator_ && modulator_->Backlog() > 0);
+  if (wanted == waking_) return;
+  waking_ = wanted;
+  if (wanted) {
+    timer_.Start();
+  } else {
+    timer_.Stop();
+  }
 }
 
 std::size_t ModemLine::OutputBacklog() {

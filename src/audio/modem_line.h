@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,12 @@ class ModemLine final : public Line {
   ModemInputs Inputs() override;
 
   void CatchUp(Micros now) override;
+  void CatchUpBusy(Micros now) override;
   void Send(std::uint8_t byte) override;
   std::optional<std::uint8_t> Receive() override;
   bool InputPending() const override { return !input_.empty(); }
   bool Untimed() const override { return false; }
-  int WaitFd() const override { return open_ ? timer_.Fd() : -1; }
+  int WaitFd() const override { return open_ && waking_ ? timer_.Fd() : -1; }
   std::size_t OutputBacklog() override;
 
   std::string StatusNote() const override { return problem_.note; }
@@ -68,8 +70,13 @@ class ModemLine final : public Line {
   void Lose(const std::string& text);
   void Build();
   void Key(bool keyed);
+  // Takes the audio along when the wake timer went off or a period has passed since.
+  void ReceiveWhenDue(Micros now, bool woken);
   void ReceiveAudio(Micros now);
+  void ReceiveStep(Micros now);
   void Transmit(Micros now);
+  // The wake timer runs while audio comes in or goes out, and only then.
+  void UpdateWaking();
 
   std::string name_;
   ModemSettings settings_;
@@ -77,6 +84,9 @@ class ModemLine final : public Line {
   std::unique_ptr<Ptt> ptt_;
   std::string setupProblem_;
   WakeTimer timer_;
+  bool waking_ = false;
+  std::optional<Micros> takenAt_;  // when the audio was last taken along
+  std::optional<Micros> stepAt_;   // the moment of the last step handed over
   LineProblem problem_;
   bool open_ = false;
   LineSettings line_;

@@ -15,6 +15,9 @@ namespace {
 constexpr double kFallbackRate = 48000.0;
 constexpr double kAheadSeconds = 0.1;   // output kept this far ahead
 constexpr double kHeardSeconds = 0.01;  // output this close to empty counts as heard
+// The input holds this much at least, several wake periods: what comes while the program
+// rests or is busy waits there rather than being lost.
+constexpr double kInputSeconds = 0.1;
 
 // Standard error sent to /dev/null for as long as it lives: the sound libraries write their
 // complaints there, over the program's screen.
@@ -66,8 +69,8 @@ PaStreamParameters Parameters(PaDeviceIndex device, bool input) {
   parameters.device = device;
   parameters.channelCount = 1;
   parameters.sampleFormat = paFloat32;
-  parameters.suggestedLatency =
-      input ? info->defaultLowInputLatency : info->defaultHighOutputLatency;
+  parameters.suggestedLatency = input ? std::max(info->defaultHighInputLatency, kInputSeconds)
+                                      : info->defaultHighOutputLatency;
   return parameters;
 }
 

@@ -35,11 +35,11 @@ void WakeTimer::Stop() {
   Drain();
 }
 
-void WakeTimer::Drain() {
-  if (fd_ < 0) return;
+std::uint64_t WakeTimer::Drain() {
+  if (fd_ < 0) return 0;
+  // One read takes them all (and fails with EAGAIN when there are none).
   std::uint64_t expirations = 0;
-  while (read(fd_, &expirations, sizeof expirations) == sizeof expirations) {
-  }
+  return read(fd_, &expirations, sizeof expirations) == sizeof expirations ? expirations : 0;
 }
 
 }  // namespace stentor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/clock.h"
 
 namespace stentor {
@@ -16,8 +18,8 @@ class WakeTimer {
 
   void Start();
   void Stop();
-  // Takes the expirations so far, so the descriptor stops being readable.
-  void Drain();
+  // Takes the expirations so far, so the descriptor stops being readable; how many there were.
+  std::uint64_t Drain();
   int Fd() const { return fd_; }
 
  private:

@@ -84,6 +84,8 @@ bool WavEndpoint::Open(std::string* problem) {
 void WavEndpoint::Close() {
   // The recording stays open: the next transmission of the run goes on in it.
   reader_.Close();
+  ahead_.clear();
+  aheadAt_ = 0;
   receivingSince_.reset();
   playingSince_.reset();
   received_ = 0;
@@ -97,15 +99,37 @@ bool WavEndpoint::Receive(Micros now, std::vector<float>& samples, std::string*)
   if (due <= 0) return true;
   const std::size_t from = samples.size();
   samples.resize(from + static_cast<std::size_t>(due));
-  const std::size_t got = reader_.Read(std::span(samples).subspan(from));
+  const std::size_t got = Read(std::span(samples).subspan(from));
   samples.resize(from + got);
   received_ += due;
   if (got < static_cast<std::size_t>(due)) {
     // The end: a second of silence lets the last characters out, then the line is quiet.
     samples.resize(samples.size() + static_cast<std::size_t>(kFlushSeconds * sampleRate_), 0.0F);
     reader_.Close();
+    ahead_.clear();
+    aheadAt_ = 0;
   }
   return true;
+}
+
+std::size_t WavEndpoint::Read(std::span<float> out) {
+  std::size_t got = 0;
+  while (got < out.size()) {
+    if (aheadAt_ == ahead_.size()) {
+      const auto piece = static_cast<std::size_t>(kReadAheadSeconds * sampleRate_);
+      ahead_.resize(std::max(piece, out.size() - got));
+      ahead_.resize(reader_.Read(ahead_));
+      aheadAt_ = 0;
+      if (ahead_.empty()) break;
+    }
+    const std::size_t n = std::min(out.size() - got, ahead_.size() - aheadAt_);
+    const auto at = ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_);
+    std::copy(at, at + static_cast<std::ptrdiff_t>(n),
+              out.begin() + static_cast<std::ptrdiff_t>(got));
+    aheadAt_ += n;
+    got += n;
+  }
+  return got;
 }
 
 std::size_t WavEndpoint::PlayWanted(Micros now) {

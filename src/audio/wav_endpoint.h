@@ -27,6 +27,9 @@ class WavEndpoint final : public AudioEndpoint {
   bool Open(std::string* problem) override;
   void Close() override;
   double SampleRate() const override { return sampleRate_; }
+  Micros WakePeriod() const override { return kWakePeriod; }
+  Micros Step() const override { return kStep; }
+  bool Receiving() const override { return reader_.IsOpen(); }
 
   bool Receive(Micros now, std::vector<float>& samples, std::string* problem) override;
   std::size_t PlayWanted(Micros now) override;
@@ -39,12 +42,21 @@ class WavEndpoint final : public AudioEndpoint {
 
  private:
   static constexpr double kDefaultRate = 8000.0;
+  // A recording waits: it is taken along five steps at a time, the file read ahead in pieces
+  // of a quarter of a second.
+  static constexpr Micros kStep = 20'000;
+  static constexpr Micros kWakePeriod = 5 * kStep;
+  static constexpr double kReadAheadSeconds = 0.25;
 
   bool StartRecording(std::string* problem);
+  // Fills out from the file, read ahead; fewer only at its end.
+  std::size_t Read(std::span<float> out);
 
   std::string input_;
   std::string output_;
   WavReader reader_;
+  std::vector<float> ahead_;  // read from the file, not handed over yet from aheadAt_ on
+  std::size_t aheadAt_ = 0;
   WavWriter writer_;
   std::string recording_;
   double sampleRate_ = kDefaultRate;

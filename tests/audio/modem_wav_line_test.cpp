@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 
 #include "audio/line_frame.h"
 #include "audio/make_modem_line.h"
@@ -17,6 +19,7 @@
 namespace stentor {
 namespace {
 
+using testing::AddNoise;
 using testing::MakeSignal;
 using testing::ScratchDir;
 using testing::SignalShape;
@@ -85,6 +88,70 @@ TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {
   EXPECT_GT(atHalfTime, 2u);
   EXPECT_LT(atHalfTime, kText.size() - 2);
   EXPECT_EQ(line->StatusNote(), "");
+}
+
+// What is decoded from a recording depends on the recording alone, not on when the program
+// happened to wake or how often it looked while busy: in strong noise, where the demodulator's
+// decisions are close, catching up every 20 ms, every 100 ms, at odd moments or in busy
+// services all decode the same characters.
+TEST_F(WavLineTest, WhatIsDecodedDoesNotDependOnWhenTheProgramWakes) {
+  const std::string input = folder_.File("weak.wav");
+  SignalShape shape;
+  std::vector<std::uint8_t> text;
+  for (int i = 0; i < 6; ++i) text.insert(text.end(), kText.begin(), kText.end());
+  std::vector<float> signal = MakeSignal(shape, text);
+  AddNoise(signal, shape, -13.0, 7);
+  WriteWav(input, signal, 8000);
+  const Micros end =
+      static_cast<Micros>(signal.size()) * kMicrosPerSecond / 8000 + 2 * kMicrosPerSecond;
+  const auto decode = [&](const std::function<Micros(Micros)>& next, bool busy) {
+    auto line = WavLine("wav:" + input);
+    EXPECT_TRUE(line->Open(kBaudot, {}));
+    std::vector<std::uint8_t> got;
+    for (Micros now = 0; now < end; now = next(now)) {
+      if (busy) {
+        line->CatchUpBusy(now);
+      } else {
+        line->CatchUp(now);
+      }
+      while (auto byte = line->Receive()) got.push_back(*byte);
+    }
+    return got;
+  };
+  std::mt19937 odd(3);
+  const std::vector<std::uint8_t> every20 = decode([](Micros t) { return t + 20'000; }, false);
+  EXPECT_GT(every20.size(), text.size() / 2) << "characters, right or wrong, come through";
+  EXPECT_EQ(decode([](Micros t) { return t + 100'000; }, false), every20);
+  EXPECT_EQ(
+      decode([&](Micros t) { return t + 1'000 + static_cast<Micros>(odd() % 150'000); }, false),
+      every20);
+  EXPECT_EQ(decode([&](Micros t) { return t + 1 + static_cast<Micros>(odd() % 3'000); }, true),
+            every20);
+}
+
+// Once the recording has ended (and with no recording to receive), the line gives the resting
+// program nothing to wake for until the transmitter is keyed.
+TEST_F(WavLineTest, TheLineRestsOnceTheRecordingHasEnded) {
+  const std::string input = folder_.File("short.wav");
+  const std::vector<float> signal = MakeSignal(SignalShape{}, {31, 14});
+  WriteWav(input, signal, 8000);
+  auto line = WavLine("wav:" + input + "," + folder_.File("out.wav"));
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
+  Micros now = 0;
+  line->CatchUp(now);
+  EXPECT_GE(line->WaitFd(), 0) << "while the recording plays";
+  for (int i = 0; i < 150; ++i) line->CatchUp(now += kStep);
+  EXPECT_EQ(line->WaitFd(), -1) << "after its end";
+  line->SetWires({.dtr = true, .rts = true});
+  EXPECT_GE(line->WaitFd(), 0) << "while keyed";
+  line->SetWires({.dtr = true, .rts = false});
+  for (int i = 0; i < 20; ++i) line->CatchUp(now += kStep);
+  EXPECT_EQ(line->WaitFd(), -1) << "once the last sound has gone out";
+
+  auto sending = WavLine("wav:," + folder_.File("sent.wav"));
+  ASSERT_TRUE(sending->Open(kBaudot, {.dtr = true, .rts = false}));
+  sending->CatchUp(0);
+  EXPECT_EQ(sending->WaitFd(), -1) << "nothing to receive";
 }
 
 TEST_F(WavLineTest, ARecordingThatEndsOnItsLastCharacterLosesNone) {
