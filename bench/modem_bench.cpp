@@ -92,6 +92,16 @@ std::vector<Condition> Conditions() {
                  }});
   all.push_back(
       {"a second RTTY signal 250 Hz up (2375/2545 Hz), 6 dB weaker", AsIs, {}, false, true});
+  // More carriers after the first tables, so that their numbers stay: 60 Hz outside the tones,
+  // and one as strong as the signal halfway between them.
+  for (const auto& [carrier, aboveDb] : {std::pair{2065.0, 10.0}, {2355.0, 10.0}, {2210.0, 0.0}}) {
+    all.push_back({"a steady carrier " +
+                       std::string(aboveDb > 0.0 ? "10 dB above" : "as strong as") +
+                       " the signal at " + std::to_string(static_cast<int>(carrier)) + " Hz",
+                   AsIs, [carrier, aboveDb](std::vector<float>& x, double power, std::uint64_t) {
+                     AddCarrier(x, kRate, carrier, std::pow(10.0, aboveDb / 10.0) * power);
+                   }});
+  }
   return all;
 }
 

@@ -43,6 +43,9 @@ AfskDemodulator::AfskDemodulator(const Setup& setup)
       markOffset_(setup.tones.mark - Centre(setup.tones)),
       spaceOffset_(setup.tones.space - Centre(setup.tones)),
       converter_(setup.sampleRate, Centre(setup.tones), FlatEdge(setup), MinimumRate(setup)),
+      notch_({.sampleRate = converter_.OutputRate(),
+              .baud = setup.frame.baud,
+              .band = FlatEdge(setup)}),
       samplesPerBit_(converter_.OutputRate() / setup.frame.baud),
       markFilter_(converter_.OutputRate(), static_cast<int>(std::lround(samplesPerBit_)),
                   markOffset_, 0),
@@ -73,7 +76,20 @@ std::vector<std::uint8_t> AfskDemodulator::TakeBytes() {
   return taken;
 }
 
-void AfskDemodulator::Take(std::complex<float> sample) {
+std::vector<double> AfskDemodulator::Carriers() const {
+  std::vector<double> hertz = notch_.Carriers();
+  for (double& f : hertz) f += Centre(setup_.tones);
+  return hertz;
+}
+
+void AfskDemodulator::Take(std::complex<float> received) {
+  const std::complex<float> sample = notch_.Push(received);
+  if (notch_.Found() != carriersFound_) {
+    // The tones and the floor were looked for with the carrier there.
+    carriersFound_ = notch_.Found();
+    watch_.Forget();
+    if (open_) SquelchChanged();
+  }
   const double offset = watch_.Offset();
   if (watch_.Push(sample)) {
     // Tones found a shift away from where they were taken to be: the sums so far were of
@@ -91,7 +107,7 @@ void AfskDemodulator::Take(std::complex<float> sample) {
     if (watch_.SignalPresent() != open_) SquelchChanged();
     Decode();
   }
-  recent_[static_cast<std::size_t>(history_.Newest() + 1) % recent_.size()] = sample;
+  recent_[static_cast<std::size_t>(history_.Newest() + 1) % recent_.size()] = received;
   const std::complex<float> tuned = Untune(sample);
   history_.Push(markFilter_.Push(tuned), spaceFilter_.Push(tuned));
 }
@@ -113,7 +129,9 @@ void AfskDemodulator::Replay(std::int64_t from) {
   BitToneFilter mark(converter_.OutputRate(), length, markOffset_, oldest);
   BitToneFilter space(converter_.OutputRate(), length, spaceOffset_, oldest);
   for (std::int64_t i = oldest; i <= newest; ++i) {
-    const std::complex<float> tuned = Untune(recent_[static_cast<std::size_t>(i) % recent_.size()]);
+    // Without the carriers as they are known now: also those found since.
+    const std::complex<float> tuned =
+        Untune(recent_[static_cast<std::size_t>(i) % recent_.size()] - notch_.CarriersAt(i));
     const std::complex<float> m = mark.Push(tuned);
     const std::complex<float> s = space.Push(tuned);
     if (i >= from) history_.Replace(i, m, s);

@@ -8,6 +8,7 @@
 #include "modem/afsk_tones.h"
 #include "modem/baseband_converter.h"
 #include "modem/bit_tone_filter.h"
+#include "modem/carrier_notch.h"
 #include "modem/character_frame.h"
 #include "modem/character_sync.h"
 #include "modem/energy_history.h"
@@ -20,7 +21,8 @@ namespace stentor {
 // Receives binary FSK: audio in, characters out.
 //
 // Samples that are not numbers and short bursts far above the audio's level are blanked; the
-// band around the two tones is moved to baseband; the spectrum watch finds the tones (up
+// band around the two tones is moved to baseband, where steady carriers are taken out; the
+// spectrum watch finds the tones (up
 // to SearchRange off), which a mixer then moves to where the filters are, and opens the
 // squelch while a signal is there; a filter matched to one bit at each tone gives its sum at
 // every sample; the tone levels weigh each bit by how likely it is mark or space, so a tone
@@ -44,6 +46,8 @@ class AfskDemodulator {
   std::vector<std::uint8_t> TakeBytes();
 
   double FrequencyOffset() const { return watch_.Offset(); }
+  // The steady carriers taken out, in Hz of the audio.
+  std::vector<double> Carriers() const;
   bool SignalPresent() const { return watch_.SignalPresent(); }
 
  private:
@@ -63,16 +67,18 @@ class AfskDemodulator {
   double markOffset_;
   double spaceOffset_;
   BasebandConverter converter_;
+  CarrierNotch notch_;
   double samplesPerBit_;
   BitToneFilter markFilter_;
   BitToneFilter spaceFilter_;
   SpectrumWatch watch_;
   EnergyHistory history_;
-  std::vector<std::complex<float>> recent_;  // the last second or so, before tuning
+  std::vector<std::complex<float>> recent_;  // the last second or so, as it came
   ToneLevels levels_;
   CharacterSync sync_;
   std::complex<double> tuning_{1.0, 0.0};  // the mixer that takes the tones' offset out
   std::complex<double> tuningStep_{1.0, 0.0};
+  std::uint32_t carriersFound_ = 0;
   bool open_ = false;
   std::int64_t limit_ = -1;  // the last start decoded: where the squelch last closed
   std::vector<std::complex<float>> baseband_;

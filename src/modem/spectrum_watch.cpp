@@ -67,6 +67,16 @@ bool SpectrumWatch::Push(std::complex<float> sample) {
   return true;
 }
 
+void SpectrumWatch::Forget() {
+  filled_ = 0;
+  sinceAnalysis_ = 0;
+  floor_ = 0.0;
+  present_ = false;
+  rising_ = 0;
+  fading_ = 0;
+  sinceHeld_ = 1e9;
+}
+
 void SpectrumWatch::Analyse() {
   std::vector<std::complex<float>> buffer(size_);
   for (std::size_t i = 0; i < size_; ++i) {

@@ -32,6 +32,9 @@ class SpectrumWatch {
 
   // Takes one baseband sample; true when the estimates changed.
   bool Push(std::complex<float> sample);
+  // Forgets what it has seen, which is no longer there (a carrier taken out of the audio):
+  // no signal until the next transform of samples taken from now on finds one.
+  void Forget();
 
   // The tones' offset from where they should be, in Hz.
   double Offset() const { return offset_; }

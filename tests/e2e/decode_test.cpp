@@ -72,6 +72,45 @@ TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSet
   }
 }
 
+TEST(DecodeTest, ASteadyCarrierTenDbAboveTheSignalOutsideTheTonesCostsNoCharacter) {
+  // A station tuning up 100 Hz below the mark, and 60 Hz above the space, from 3 s before the
+  // signal to its end.
+  for (const double carrier : {2025.0, 2355.0}) {
+    SCOPED_TRACE(carrier);
+    TempDir dir;
+    ASSERT_EQ(WriteRttyRecording(dir / "in.wav",
+                                 FarStation(U"CQ CQ DE QZ1ABC QZ1ABC\r\nUR 599 NR 014 TU\r\n"),
+                                 {.baud = 45.45,
+                                  .markSeconds = 0.5,
+                                  .level = 0.2,
+                                  .carrier = carrier,
+                                  .carrierSeconds = 3.0}),
+              "");
+    const DecodeRun run = Decode(dir, "in.wav --baud 45");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "CQ CQ DE QZ1ABC QZ1ABC\nUR 599 NR 014 TU\n");
+  }
+}
+
+TEST(DecodeTest, ATransmissionEightyHzOffTuneLosesNoFirstCharacter) {
+  // The tones are found and the first characters taken again from the audio before.
+  for (const double offset : {80.0, -80.0}) {
+    SCOPED_TRACE(offset);
+    TempDir dir;
+    ASSERT_EQ(WriteRttyRecording(dir / "in.wav", FarStation(U"CQ DE QZ1ABC\r\n"),
+                                 {.baud = 45.45, .mark = 2125.0 + offset, .markSeconds = 0.1}),
+              "");
+    EXPECT_EQ(Decode(dir, "in.wav --baud 45").out, "CQ DE QZ1ABC\n");
+  }
+  if (!testing::MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
+  TempDir dir;
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && printf 'CQ DE QZ1ABC K\\n' | "
+                              "minimodem --tx rtty -M 2205 -S 2375 -R 8000 -f in.wav";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Decode(dir, "in.wav").out, "CQ DE QZ1ABC K");
+}
+
 TEST(DecodeTest, TonesAndUnshiftComeFromTheConfigurationUnlessGiven) {
   TempDir dir;
   // Figures after a space without FIGS again: "599 TU" from a sender that expects unshift.

@@ -164,6 +164,55 @@ INSTANTIATE_TEST_SUITE_P(
                       BurstCase{"Huge", 1e18F, 200}, BurstCase{"StaticCrash", 0.0F, 40}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct CarrierCase {
+  const char* name;
+  double carrier;  // Hz, from the start of the audio, 4 s before the signal
+  double aboveDb;  // over the signal
+};
+
+class DemodulatorBesideACarrier : public ::testing::TestWithParam<CarrierCase> {};
+
+TEST_P(DemodulatorBesideACarrier, TakesTheCarrierOutAndDecodesEveryCharacter) {
+  const CarrierCase& c = GetParam();
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 4.0};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  const double amplitude = shape.level * std::pow(10.0, c.aboveDb / 20.0);
+  for (std::size_t n = 0; n < signal.size(); ++n) {
+    signal[n] += static_cast<float>(
+        amplitude * std::cos(2.0 * std::numbers::pi * c.carrier * static_cast<double>(n) / 8000.0));
+  }
+  AddNoise(signal, shape, 3.0, 31);
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  std::vector<std::uint8_t> got = Decode(demodulator, signal);
+  // Until the carrier is known (two or three seconds), the carrier taken for the space may give
+  // blanks (all space), which print nothing.
+  std::erase(got, 0);
+  EXPECT_EQ(got, sent);
+  ASSERT_EQ(demodulator.Carriers().size(), 1U);
+  EXPECT_NEAR(demodulator.Carriers()[0], c.carrier, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, DemodulatorBesideACarrier,
+                         ::testing::Values(CarrierCase{"HundredHzBelowTheMark", 2025.0, 10.0},
+                                           CarrierCase{"SixtyHzBelowTheMark", 2065.0, 10.0},
+                                           CarrierCase{"HalfwayBetweenTheTones", 2210.0, 10.0},
+                                           CarrierCase{"HalfwayAndAsStrongAsTheSignal", 2210.0,
+                                                       0.0},
+                                           CarrierCase{"SixtyHzAboveTheSpace", 2355.0, 10.0},
+                                           CarrierCase{"HundredHzAboveTheSpace", 2395.0, 10.0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
+  // Four seconds of mark before the characters: a steady line, until the keying begins.
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .lead = 4.0};
+  std::vector<float> signal = MakeSignal(shape, kBaudotText);
+  AddNoise(signal, shape, 3.0, 32);
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  EXPECT_EQ(Decode(demodulator, signal), kBaudotText);
+}
+
 TEST(Demodulator, NoiseAloneDecodesNothing) {
   // A minute of noise at a few levels: the squelch keeps it all out.
   for (const double level : {0.001, 0.05, 0.5}) {

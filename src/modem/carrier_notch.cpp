@@ -1,0 +1,219 @@
+#include "modem/carrier_notch.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "modem/fft.h"
+
+namespace stentor {
+namespace {
+
+constexpr double kTransformSeconds = 2.0;  // at least
+constexpr int kLineBins = 2;               // a line's bins either side of its peak
+// A line's mean power per bin over that of its surroundings (out to one baud either side).
+constexpr double kLineRatio = 30.0;
+// A bit whose energy at the line is under this share of its level is a drop.
+constexpr double kDrop = 0.25;
+// The share of a transform's bits that may drop in a carrier (noise on a weak one).
+constexpr double kMostDrops = 0.02;
+// Let go after this many drops in the last kLetGoBits bits.
+constexpr int kLetGoDrops = 3;
+constexpr std::uint32_t kLetGoBits = 0xFFFF;
+constexpr double kLevelWeight = 1.0 / 32.0;  // per bit, following a carrier's level
+constexpr double kFollowSeconds = 0.05;      // a carrier's amplitude is a mean over this
+constexpr std::size_t kMostCarriers = 3;
+constexpr double kNearBins = 3.0;
+constexpr double kTiny = 1e-20;
+
+std::size_t PowerOfTwoAtLeast(double value) {
+  std::size_t size = 16;
+  while (static_cast<double>(size) < value) size <<= 1;
+  return size;
+}
+
+}  // namespace
+
+CarrierNotch::CarrierNotch(const Setup& setup)
+    : setup_(setup),
+      size_(PowerOfTwoAtLeast(setup.sampleRate * kTransformSeconds)),
+      hop_(size_ / 2),
+      bit_(static_cast<std::size_t>(std::max(4.0, std::round(setup.sampleRate / setup.baud)))),
+      follow_(1.0 / (kFollowSeconds * setup.sampleRate)),
+      window_(size_),
+      input_(size_) {
+  for (std::size_t i = 0; i < size_; ++i) {
+    window_[i] =
+        static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                static_cast<double>(size_)));
+  }
+}
+
+std::complex<float> CarrierNotch::Push(std::complex<float> sample) {
+  input_[position_] = sample;
+  position_ = position_ + 1 == size_ ? 0 : position_ + 1;
+  filled_ = std::min(filled_ + 1, size_);
+  ++newest_;
+  std::complex<float> out = sample;
+  for (Carrier& carrier : carriers_) out -= Follow(carrier, sample);
+  std::erase_if(carriers_, [](const Carrier& carrier) {
+    return std::popcount(carrier.drops & kLetGoBits) >= kLetGoDrops;
+  });
+  if (++sinceAnalysis_ >= hop_ && filled_ == size_) {
+    sinceAnalysis_ = 0;
+    Analyse();
+  }
+  return out;
+}
+
+std::complex<float> CarrierNotch::Follow(Carrier& carrier, std::complex<float> sample) {
+  // The phasor is the newest sample's at the carrier's frequency; the next sample's is one
+  // step on.
+  carrier.phasor *= carrier.turn;
+  const auto here = std::complex<float>(carrier.amplitude * carrier.phasor);
+  const std::complex<double> turned = std::complex<double>(sample) * std::conj(carrier.phasor);
+  carrier.amplitude += follow_ * (turned - carrier.amplitude);
+  carrier.blockSum += turned;
+  if (++carrier.blockFill < static_cast<int>(bit_)) return here;
+  const double energy = std::norm(carrier.blockSum / static_cast<double>(bit_));
+  const bool drop = energy < kDrop * carrier.level;
+  carrier.drops = (carrier.drops << 1) | (drop ? 1U : 0U);
+  if (!drop) carrier.level += kLevelWeight * (energy - carrier.level);
+  carrier.blockSum = {};
+  carrier.blockFill = 0;
+  carrier.phasor /= std::abs(carrier.phasor);
+  return here;
+}
+
+std::complex<float> CarrierNotch::CarriersAt(std::int64_t index) const {
+  std::complex<double> total{};
+  for (const Carrier& carrier : carriers_) {
+    total += carrier.amplitude * carrier.phasor *
+             std::polar(1.0, -carrier.step * static_cast<double>(newest_ - index));
+  }
+  return std::complex<float>(total);
+}
+
+std::vector<double> CarrierNotch::Carriers() const {
+  std::vector<double> hertz;
+  for (const Carrier& carrier : carriers_) {
+    hertz.push_back(carrier.step * setup_.sampleRate / (2.0 * std::numbers::pi));
+  }
+  return hertz;
+}
+
+void CarrierNotch::Analyse() {
+  const double binStep = 2.0 * std::numbers::pi / static_cast<double>(size_);
+  for (Carrier& carrier : carriers_) {
+    carrier.step = std::clamp(Refined(carrier.step), carrier.step - binStep / 2.0,
+                              carrier.step + binStep / 2.0);
+    carrier.turn = std::polar(1.0, carrier.step);
+  }
+  for (const Line& line : Candidates(Spectrum())) {
+    if (carriers_.size() >= kMostCarriers) break;
+    if (Near(line.step)) continue;
+    const double step = Refined(line.step);
+    double level = 0.0;
+    if (!Steady(step, level)) continue;
+    // In the frame of the newest sample: its phasor is 1.
+    const std::size_t last = 4 * bit_;
+    const std::complex<double> amplitude =
+        Mean(step, size_ - last, last) * std::polar(1.0, step * static_cast<double>(size_ - 1));
+    carriers_.push_back(
+        {.step = step, .turn = std::polar(1.0, step), .amplitude = amplitude, .level = level});
+    ++found_;
+  }
+}
+
+std::vector<double> CarrierNotch::Spectrum() const {
+  std::vector<std::complex<float>> buffer(size_);
+  for (std::size_t i = 0; i < size_; ++i) buffer[i] = input_[(position_ + i) % size_] * window_[i];
+  Fft(buffer);
+  std::vector<double> power(size_);
+  for (std::size_t i = 0; i < size_; ++i) power[i] = std::norm(buffer[i]);
+  return power;
+}
+
+std::vector<CarrierNotch::Line> CarrierNotch::Candidates(const std::vector<double>& power) const {
+  const auto size = static_cast<int>(size_);
+  const auto at = [&](int bin) {
+    return power[static_cast<std::size_t>(((bin % size) + size) % size)];
+  };
+  // Sums over runs of bins, around the circle, from running totals.
+  std::vector<double> running(2 * size_ + 1, 0.0);  // from bin -size on
+  for (std::size_t i = 0; i < 2 * size_; ++i) running[i + 1] = running[i] + power[i % size_];
+  const auto sum = [&](int from, int to) {  // bins from..to, -size <= from <= to < size
+    const int shift = size;
+    return running[static_cast<std::size_t>(to + shift + 1)] -
+           running[static_cast<std::size_t>(from + shift)];
+  };
+  const double binWidth = setup_.sampleRate / static_cast<double>(size_);
+  const int reach = std::max(kLineBins + 4, static_cast<int>(std::ceil(setup_.baud / binWidth)));
+  const double aroundBins = 2.0 * (reach - kLineBins);
+  const int band = std::min(size / 2 - reach - 1, static_cast<int>(setup_.band / binWidth));
+  std::vector<Line> lines;
+  for (int bin = -band; bin <= band; ++bin) {
+    const double peak = at(bin);
+    if (peak <= kTiny) continue;
+    bool highest = true;
+    for (int k = -kLineBins; k <= kLineBins && highest; ++k)
+      highest = k == 0 || at(bin + k) <= peak;
+    if (!highest) continue;
+    const double line = sum(bin - kLineBins, bin + kLineBins);
+    const double around = sum(bin - reach, bin + reach) - line;
+    if (line / (2 * kLineBins + 1) < kLineRatio * around / aroundBins) continue;
+    // Between whole bins, from a parabola through the logarithms of the peak and its
+    // neighbours (near exact for the window's main lobe).
+    const double before = std::log(std::max(at(bin - 1), kTiny));
+    const double after = std::log(std::max(at(bin + 1), kTiny));
+    const double bend = before - 2.0 * std::log(peak) + after;
+    const double part = bend < 0.0 ? std::clamp(0.5 * (before - after) / bend, -0.5, 0.5) : 0.0;
+    lines.push_back({.step = 2.0 * std::numbers::pi * (bin + part) / size, .level = line});
+  }
+  std::sort(lines.begin(), lines.end(),
+            [](const Line& a, const Line& b) { return a.level > b.level; });
+  if (lines.size() > 2 * kMostCarriers) lines.resize(2 * kMostCarriers);
+  return lines;
+}
+
+std::complex<double> CarrierNotch::Mean(double step, std::size_t from, std::size_t count) const {
+  std::complex<double> total{};
+  std::complex<double> turn = std::polar(1.0, -step * static_cast<double>(from));
+  const std::complex<double> next = std::polar(1.0, -step);
+  for (std::size_t j = from; j < from + count; ++j) {
+    total += std::complex<double>(input_[(position_ + j) % size_]) * turn;
+    turn *= next;
+  }
+  return total / static_cast<double>(count);
+}
+
+double CarrierNotch::Refined(double step) const {
+  const std::size_t half = size_ / 2;
+  const std::complex<double> first = Mean(step, 0, half);
+  const std::complex<double> second = Mean(step, half, half);
+  return step + std::arg(second * std::conj(first)) / static_cast<double>(half);
+}
+
+bool CarrierNotch::Steady(double step, double& level) const {
+  std::vector<double> energies;
+  for (std::size_t from = 0; from + bit_ <= size_; from += bit_) {
+    energies.push_back(std::norm(Mean(step, from, bit_)));
+  }
+  std::vector<double> sorted = energies;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                   sorted.end());
+  level = sorted[sorted.size() / 2];
+  if (level <= kTiny) return false;
+  const auto drops =
+      std::count_if(energies.begin(), energies.end(), [&](double e) { return e < kDrop * level; });
+  return static_cast<double>(drops) <= kMostDrops * static_cast<double>(energies.size());
+}
+
+bool CarrierNotch::Near(double step) const {
+  const double reach = kNearBins * 2.0 * std::numbers::pi / static_cast<double>(size_);
+  return std::any_of(carriers_.begin(), carriers_.end(),
+                     [&](const Carrier& carrier) { return std::abs(carrier.step - step) < reach; });
+}
+
+}  // namespace stentor

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace stentor {
+
+// Takes steady carriers out of the baseband (a station tuning up, a heterodyne, a birdie):
+// what the tone finder would take for a tone and the noise floor for noise.
+//
+// A carrier is a narrow line whose level holds over seconds. Every half of a long
+// transform (about 2.5 s) the strongest lines are looked at: one whose few bins hold far more
+// power than its surroundings (a keyed tone spreads over its keying sidebands) and whose level
+// at that frequency, bit by bit over the whole transform, never drops (a keyed tone drops in
+// every space, even in a run of LTRS) is a carrier. Its amplitude and phase are then followed
+// and subtracted, sample by sample: a notch a few Hz wide, which a keyed tone 60 Hz away does
+// not notice. As soon as the line drops in a few bits of the last few characters (the carrier
+// keys, a station that idled on mark has begun to send, or it has gone), it is let go.
+class CarrierNotch {
+ public:
+  struct Setup {
+    double sampleRate = 0.0;  // of the baseband
+    double baud = 45.45;
+    double band = 0.0;  // Hz either side of 0 where carriers are looked for
+  };
+
+  explicit CarrierNotch(const Setup& setup);
+
+  // Takes one baseband sample (numbered from 0 on); returns it without the carriers.
+  std::complex<float> Push(std::complex<float> sample);
+  // The carriers as followed now, where they were at an earlier sample (within the last few
+  // seconds): what to take out of a sample that is run through again.
+  std::complex<float> CarriersAt(std::int64_t index) const;
+  // The carriers taken out now, in Hz of the baseband.
+  std::vector<double> Carriers() const;
+  // How many carriers were found so far: what came before each was seen with it.
+  std::uint32_t Found() const { return found_; }
+
+ private:
+  struct Carrier {
+    double step = 0.0;                 // radians per sample
+    std::complex<double> turn{1.0};    // e^(i step)
+    std::complex<double> phasor{1.0};  // e^(i step n) at the newest sample
+    std::complex<double> amplitude{};  // followed, in the phasor's frame
+    std::complex<double> blockSum{};   // of the bit being measured
+    int blockFill = 0;
+    double level = 0.0;       // energy of a bit's mean, as the carrier holds it
+    std::uint32_t drops = 0;  // the last bits, one a bit: 1 where the level dropped
+  };
+  struct Line {
+    double step = 0.0;
+    double level = 0.0;
+  };
+
+  void Analyse();
+  std::vector<double> Spectrum() const;
+  std::vector<Line> Candidates(const std::vector<double>& power) const;
+  // The frequency to a small part of a bin, from the phase the line turns through.
+  double Refined(double step) const;
+  // The level of the line in each bit of the transform: steady, or not a carrier.
+  bool Steady(double step, double& level) const;
+  std::complex<double> Mean(double step, std::size_t from, std::size_t count) const;
+  // Takes the sample into what is known of the carrier; returns the carrier in it.
+  std::complex<float> Follow(Carrier& carrier, std::complex<float> sample);
+  bool Near(double step) const;
+
+  Setup setup_;
+  std::size_t size_;
+  std::size_t hop_;
+  std::size_t bit_;  // samples
+  double follow_;    // weight of a sample in a carrier's amplitude
+  std::vector<float> window_;
+  std::vector<std::complex<float>> input_;  // the last size_ samples, oldest at position_
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t sinceAnalysis_ = 0;
+  std::int64_t newest_ = -1;
+  std::vector<Carrier> carriers_;
+  std::uint32_t found_ = 0;
+};
+
+}  // namespace stentor
