@@ -98,7 +98,8 @@ void SystemClock::WaitUntil(Micros deadline, std::span<const int> readableFds) {
   int timeoutMs = -1;
   if (deadline != kNoDeadline) {
     const Micros left = deadline - Monotonic();
-    if (left <= 0 && fds.empty()) return;
+    // Nothing to wait for: what the descriptors hold is read by the catch-up that follows.
+    if (left <= 0) return;
     timeoutMs = static_cast<int>(std::clamp<Micros>((left + 999) / 1000, 0, 60'000));
   }
   if (fds.empty() && timeoutMs < 0) timeoutMs = 60'000;

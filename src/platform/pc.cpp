@@ -161,8 +161,11 @@ void Pc::RestUntil(Micros deadline) {
     if (const int fd = device->WaitFd(); fd >= 0) fds.push_back(fd);
     device->BeforeRest();
   }
+  // A rest whose deadline has come already waits for nothing: the devices catch up as in a
+  // busy pass, looking at their descriptors when a look is due, not at every such rest.
+  const bool due = deadline <= clock_.Monotonic();
   clock_.WaitUntil(deadline, fds);
-  CatchUp();
+  CatchUpDevices(due);
 }
 
 void Pc::Service() {

@@ -77,9 +77,17 @@ void FrameWriter::Forget() {
 void FrameWriter::Move(int row, int column) {
   if (row == row_ && column == column_) return;
   if (!codes_.moveInStandout && attributes_ != 0) SetAttributes(0);
-  out_ += WithParameters(codes_.cursorAddress, row, column);
+  out_ += CursorAddress(row, column);
   row_ = row;
   column_ = column;
+}
+
+const std::string& FrameWriter::CursorAddress(int row, int column) {
+  Address& address = addresses_[static_cast<std::size_t>(row * 7 + column) % addresses_.size()];
+  if (address.row != row || address.column != column) {
+    address = {row, column, WithParameters(codes_.cursorAddress, row, column)};
+  }
+  return address.bytes;
 }
 
 void FrameWriter::SetLook(const CursesLook& look) {

@@ -39,12 +39,20 @@ class FrameWriter {
   void SetColours(int foreground, int background);
   void Normal();
   int AttributesOf(const CursesLook& look) const;
+  const std::string& CursorAddress(int row, int column);
 
   TerminalCodes codes_;
   ColourDepth depth_;
   std::array<std::string, 8> attributeStrings_;  // sgr for each set of our three attributes
   std::array<std::string, 16> foregrounds_;
   std::array<std::string, 16> backgrounds_;
+  // The cursor addresses last used (tiparm takes its time), by row and column.
+  struct Address {
+    int row = -1;
+    int column = -1;
+    std::string bytes;
+  };
+  std::array<Address, 64> addresses_;
   std::string out_;
   int rows_ = 0;
   int columns_ = 0;

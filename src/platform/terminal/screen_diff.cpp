@@ -1,5 +1,7 @@
 #include "platform/terminal/screen_diff.h"
 
+#include <cstring>
+
 #include "platform/video_memory.h"
 
 namespace stentor {
@@ -17,7 +19,10 @@ std::vector<CellRun> ChangedRuns(std::span<const std::uint8_t> drawn,
                                  std::span<const std::uint8_t> now) {
   std::vector<CellRun> runs;
   if (drawn.size() < VideoMemory::kBytes || now.size() < VideoMemory::kBytes) return runs;
+  constexpr std::size_t kRowBytes = 2 * VideoMemory::kColumns;
   for (int row = 1; row <= VideoMemory::kRows; ++row) {
+    const std::size_t rowStart = 2 * VideoMemory::CellIndex(row, 1);
+    if (std::memcmp(drawn.data() + rowStart, now.data() + rowStart, kRowBytes) == 0) continue;
     int start = 0;  // column where the current run began, 0 for none
     for (int column = 1; column <= VideoMemory::kColumns + 1; ++column) {
       const bool changed = column <= VideoMemory::kColumns &&
