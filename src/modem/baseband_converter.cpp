@@ -23,29 +23,61 @@ BasebandConverter::BasebandConverter(double inputRate, double centre, double pas
   // Whatever folds into the band kept lies at least the output rate less the band away.
   const double stopEdge = std::max(OutputRate() - passEdge, passEdge * 1.5);
   filter_ = DesignLowpass(inputRate, passEdge, stopEdge);
-  delay_.assign(2 * filter_.size(), {});
+  mixed_.assign(filter_.size() - 1, {});
   const double angle = -2.0 * std::numbers::pi * centre / inputRate;
   step_ = {std::cos(angle), std::sin(angle)};
 }
 
 void BasebandConverter::Convert(std::span<const float> input,
                                 std::vector<std::complex<float>>& output) {
-  const std::size_t taps = filter_.size();
+  Mix(input);
+  Filter(output);
+  const std::size_t history = filter_.size() - 1;
+  mixed_.erase(mixed_.begin(), mixed_.end() - static_cast<std::ptrdiff_t>(history));
+}
+
+void BasebandConverter::Mix(std::span<const float> input) {
+  ends_.clear();
   for (const float sample : input) {
-    const std::complex<float> mixed(oscillator_ * static_cast<double>(sample));
+    mixed_.emplace_back(oscillator_ * static_cast<double>(sample));
     oscillator_ *= step_;
     if (++sinceNormalised_ == kNormaliseEvery) {
       oscillator_ /= std::abs(oscillator_);
       sinceNormalised_ = 0;
     }
-    delay_[position_] = mixed;
-    delay_[position_ + taps] = mixed;
-    position_ = position_ + 1 == taps ? 0 : position_ + 1;
     if (++phase_ < decimation_) continue;
     phase_ = 0;
-    // delay_[position_ .. position_ + taps) holds the newest `taps` samples, oldest first.
+    ends_.push_back(mixed_.size());
+  }
+}
+
+void BasebandConverter::Filter(std::vector<std::complex<float>>& output) const {
+  // Each output is the filter over the newest `taps` samples at its end, oldest first. Four
+  // at a time: their sums do not depend on each other, so they go along side by side, each
+  // added up in the same order as alone.
+  const std::size_t taps = filter_.size();
+  std::size_t next = 0;
+  for (; next + 4 <= ends_.size(); next += 4) {
+    const std::complex<float>* a = &mixed_[ends_[next] - taps];
+    const std::complex<float>* b = &mixed_[ends_[next + 1] - taps];
+    const std::complex<float>* c = &mixed_[ends_[next + 2] - taps];
+    const std::complex<float>* d = &mixed_[ends_[next + 3] - taps];
+    std::complex<float> sa{};
+    std::complex<float> sb{};
+    std::complex<float> sc{};
+    std::complex<float> sd{};
+    for (std::size_t k = 0; k < taps; ++k) {
+      const float f = filter_[k];
+      sa += a[k] * f;
+      sb += b[k] * f;
+      sc += c[k] * f;
+      sd += d[k] * f;
+    }
+    output.insert(output.end(), {sa, sb, sc, sd});
+  }
+  for (; next < ends_.size(); ++next) {
     std::complex<float> sum{};
-    const std::complex<float>* window = &delay_[position_];
+    const std::complex<float>* window = &mixed_[ends_[next] - taps];
     for (std::size_t k = 0; k < taps; ++k) sum += window[k] * filter_[k];
     output.push_back(sum);
   }

@@ -19,12 +19,18 @@ class BasebandConverter {
   void Convert(std::span<const float> input, std::vector<std::complex<float>>& output);
 
  private:
+  // Mixes the input down after the history kept, noting where each output falls.
+  void Mix(std::span<const float> input);
+  void Filter(std::vector<std::complex<float>>& output) const;
+
   double inputRate_;
   int decimation_;
   std::vector<float> filter_;
-  std::vector<std::complex<float>> delay_;  // twice the filter's length, written twice
-  std::size_t position_ = 0;
-  int phase_ = 0;  // input samples since the last output
+  // The mixed samples: the filter's length less one before the block being converted (zero
+  // before the first), then the block's.
+  std::vector<std::complex<float>> mixed_;
+  std::vector<std::size_t> ends_;  // where in mixed_ the outputs of the block end
+  int phase_ = 0;                  // input samples since the last output
   std::complex<double> oscillator_{1.0, 0.0};
   std::complex<double> step_;
   std::uint32_t sinceNormalised_ = 0;

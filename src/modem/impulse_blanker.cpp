@@ -23,7 +23,8 @@ ImpulseBlanker::ImpulseBlanker(double sampleRate)
     : slowWeight_(1.0 / (kLevelSeconds * sampleRate)),
       fastWeight_(1.0 / (kTakeUpSeconds * sampleRate)),
       shortWeight_(std::min(1.0, 1.0 / (kShortSeconds * sampleRate))),
-      longestBurst_(static_cast<int>(kBurstSeconds * sampleRate)) {}
+      longestBurst_(static_cast<int>(kBurstSeconds * sampleRate)),
+      slowCount_(1.0 / slowWeight_) {}
 
 void ImpulseBlanker::Process(std::span<float> samples) {
   for (float& sample : samples) sample = Take(sample);
@@ -41,8 +42,12 @@ float ImpulseBlanker::Take(float sample) {
   // A level that stayed up is taken up quickly; else the mean square follows slowly, from a
   // plain mean at the start and after digital silence.
   if (level_ <= kNoLevel) seen_ = 0.0;
-  seen_ = std::min(seen_ + 1.0, 1.0 / slowWeight_);
-  const double weight = high ? fastWeight_ : std::max(slowWeight_, 1.0 / seen_);
+  const double seen = std::min(seen_ + 1.0, slowCount_);
+  if (seen != seen_) {
+    seen_ = seen;
+    seenWeight_ = 1.0 / seen_;
+  }
+  const double weight = high ? fastWeight_ : std::max(slowWeight_, seenWeight_);
   level_ += weight * ((high ? recent_ : power) - level_);
   if (!high) burst_ = 0;
   return sample;

@@ -25,6 +25,10 @@ class ImpulseBlanker {
   double recent_ = 0.0;  // and of the last millisecond or so
   double seen_ = 0.0;    // samples taken into it, up to where the slow weight holds
   int burst_ = 0;        // samples blanked in a row
+
+  // Reciprocals worked out once, or when what they are of changes.
+  double slowCount_;         // of the slow weight: the samples it holds
+  double seenWeight_ = 0.0;  // of seen_
 };
 
 }  // namespace stentor

@@ -45,6 +45,7 @@ SpectrumWatch::SpectrumWatch(const Setup& setup)
       binWidth_(setup.sampleRate / static_cast<double>(size_)),
       lobeBins_(kLobeBauds * setup.baud / binWidth_),
       window_(size_),
+      transform_(size_),
       input_(size_),
       latest_(size_),
       fast_(size_),
@@ -54,6 +55,11 @@ SpectrumWatch::SpectrumWatch(const Setup& setup)
                                           static_cast<double>(size_));
     window_[i] = static_cast<float>(w);
     windowPower_ += w * w;
+  }
+  bellReach_ = static_cast<int>(std::ceil((setup_.searchRange + kFollowRange) / binWidth_)) + 2;
+  for (int k = -bellReach_; k <= bellReach_; ++k) {
+    markBells_.push_back(BellAt(setup_.markOffset / binWidth_ + k));
+    spaceBells_.push_back(BellAt(setup_.spaceOffset / binWidth_ + k));
   }
 }
 
@@ -78,12 +84,11 @@ void SpectrumWatch::Forget() {
 }
 
 void SpectrumWatch::Analyse() {
-  std::vector<std::complex<float>> buffer(size_);
   for (std::size_t i = 0; i < size_; ++i) {
-    buffer[i] = input_[(position_ + i) % size_] * window_[i];
+    transform_[i] = input_[(position_ + i) % size_] * window_[i];
   }
-  Fft(buffer);
-  for (std::size_t i = 0; i < size_; ++i) latest_[i] = std::norm(buffer[i]);
+  Fft(transform_);
+  for (std::size_t i = 0; i < size_; ++i) latest_[i] = std::norm(transform_[i]);
   const double hopSeconds = static_cast<double>(hop_) / setup_.sampleRate;
   const bool first = floor_ == 0.0;
   Average(fast_, first ? 1.0 : std::min(1.0, hopSeconds / kFastSeconds));
@@ -145,27 +150,54 @@ void SpectrumWatch::Average(std::vector<float>& spectrum, double weight) const {
 }
 
 std::size_t SpectrumWatch::BinOf(int bin) const {
-  const auto size = static_cast<int>(size_);
-  return static_cast<std::size_t>(((bin % size) + size) % size);
+  // The size is a power of two: the remainder that wraps a negative bin to the top.
+  return static_cast<std::size_t>(bin) & (size_ - 1);
+}
+
+double SpectrumWatch::BellWeight(int bin, double centreBins) const {
+  const double spread = kBellWidth * lobeBins_;
+  const double distance = (bin - centreBins) / spread;
+  return std::exp(-0.5 * distance * distance);
+}
+
+SpectrumWatch::Bell SpectrumWatch::BellAt(double centreBins) const {
+  Bell bell;
+  bell.first = static_cast<int>(std::floor(centreBins - lobeBins_));
+  const auto last = static_cast<int>(std::ceil(centreBins + lobeBins_));
+  for (int bin = bell.first; bin <= last; ++bin) {
+    bell.weights.push_back(BellWeight(bin, centreBins));
+    bell.sum += bell.weights.back();
+  }
+  return bell;
 }
 
 double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, double centreBins) const {
-  const double spread = kBellWidth * lobeBins_;
   double total = 0.0;
   double weights = 0.0;
   const auto first = static_cast<int>(std::floor(centreBins - lobeBins_));
   const auto last = static_cast<int>(std::ceil(centreBins + lobeBins_));
   for (int bin = first; bin <= last; ++bin) {
-    const double distance = (bin - centreBins) / spread;
-    const double weight = std::exp(-0.5 * distance * distance);
+    const double weight = BellWeight(bin, centreBins);
     total += weight * spectrum[BinOf(bin)];
     weights += weight;
   }
   return total / weights;
 }
 
+double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, const Bell& bell) const {
+  double total = 0.0;
+  for (std::size_t i = 0; i < bell.weights.size(); ++i) {
+    total += bell.weights[i] * spectrum[BinOf(bell.first + static_cast<int>(i))];
+  }
+  return total / bell.sum;
+}
+
 std::pair<double, double> SpectrumWatch::Lobes(const std::vector<float>& spectrum,
                                                double offsetBins) const {
+  if (offsetBins == std::floor(offsetBins) && std::abs(offsetBins) <= bellReach_) {
+    const auto kept = static_cast<std::size_t>(static_cast<int>(offsetBins) + bellReach_);
+    return {ToneLobe(spectrum, markBells_[kept]), ToneLobe(spectrum, spaceBells_[kept])};
+  }
   return {ToneLobe(spectrum, setup_.markOffset / binWidth_ + offsetBins),
           ToneLobe(spectrum, setup_.spaceOffset / binWidth_ + offsetBins)};
 }

@@ -47,8 +47,18 @@ class SpectrumWatch {
   void Follow(double currentBins);
   bool Returning() const;
   void Average(std::vector<float>& spectrum, double weight) const;
+  // The bell that weighs a tone's lobe, centred on a place (in bins): the bins from `first`
+  // on, their weights and the weights' sum.
+  struct Bell {
+    int first = 0;
+    std::vector<double> weights;
+    double sum = 0.0;
+  };
+  Bell BellAt(double centreBins) const;
+  double BellWeight(int bin, double centreBins) const;
   // Mean power per bin in a tone's lobe, weighed towards its centre.
   double ToneLobe(const std::vector<float>& spectrum, double centreBins) const;
+  double ToneLobe(const std::vector<float>& spectrum, const Bell& bell) const;
   // The mark's and the space's lobes with the tones at the offset.
   std::pair<double, double> Lobes(const std::vector<float>& spectrum, double offsetBins) const;
   double LobePower(const std::vector<float>& spectrum, double offsetBins) const;
@@ -65,6 +75,12 @@ class SpectrumWatch {
   double binWidth_;
   double lobeBins_;  // half width of a tone's lobe
   std::vector<float> window_;
+  // The tones' bells at the whole-bin offsets -bellReach_ ... bellReach_, which the searches
+  // try at every transform: the same weights each time, worked out once.
+  int bellReach_ = 0;
+  std::vector<Bell> markBells_;
+  std::vector<Bell> spaceBells_;
+  std::vector<std::complex<float>> transform_;
   double windowPower_ = 0.0;                // sum of the window's squares
   std::vector<std::complex<float>> input_;  // the last `size_` samples, oldest at position_
   std::size_t position_ = 0;
