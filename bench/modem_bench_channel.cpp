@@ -46,8 +46,10 @@ std::vector<Complex> FadingGain(std::size_t length, double sampleRate, double si
   std::normal_distribution<double> white(0.0, 1.0);
   const auto slow =
       static_cast<std::size_t>(static_cast<double>(length) / sampleRate * kTapRate) + 4;
-  // The Gaussian filter's impulse response has a standard deviation of 1 / (2 pi sigma) s.
-  const double spreadSamples = kTapRate / (2.0 * std::numbers::pi * sigmaHz);
+  // White noise through a Gaussian filter: the power spectrum is the square of the filter's
+  // response, so for a power spectrum of deviation sigma the response has sqrt(2) sigma, and
+  // the impulse response a deviation of 1 / (2 pi sqrt(2) sigma) s.
+  const double spreadSamples = kTapRate / (2.0 * std::numbers::pi * std::numbers::sqrt2 * sigmaHz);
   const auto reach = static_cast<int>(std::ceil(4.0 * spreadSamples));
   std::vector<double> filter(static_cast<std::size_t>(2 * reach + 1));
   double energy = 0.0;
@@ -98,6 +100,8 @@ std::vector<float> Watterson(const std::vector<float>& audio, double sampleRate,
   const std::vector<Complex> second =
       FadingGain(audio.size(), sampleRate, spreadHz / 2.0, generator);
   const auto delay = static_cast<std::size_t>(std::lround(delaySeconds * sampleRate));
+  // Each path's gain has unit mean power; the sum is scaled so that the received signal's mean
+  // power is the sent one's, which the SNR is taken of.
   std::vector<float> out(audio.size());
   for (std::size_t n = 0; n < audio.size(); ++n) {
     Complex sum = first[n] * analytic[n];

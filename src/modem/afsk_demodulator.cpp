@@ -13,8 +13,9 @@ constexpr std::size_t kHistorySamples = 16384;
 constexpr double kLookBackSeconds = 0.8;  // decoded back from where the squelch opens
 // A character's bit windows hold on average at least this times the energy of noise alone.
 constexpr double kCharacterEnergy = 1.2;
-// ... and at least this share of the signal's: what follows a signal's end (silence, or noise
-// well below it) is no character.
+// ... and at least this share of what each tone held in the last character taken: what follows
+// a signal's end (silence, or noise well below it) is no character, while a fade takes the
+// tones down from one character to the next alike.
 constexpr double kSignalShare = 0.2;
 constexpr double kRetakeOffset = 20.0;  // Hz
 // Where the squelch opens, the signal is taken to begin where bit windows stop holding this
@@ -187,9 +188,9 @@ std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
 }
 
 void AfskDemodulator::Decode() {
-  const double minimum =
-      std::max(kCharacterEnergy * 2.0 * BitNoise(), kSignalShare * levels_.SignalEnergy());
-  const CharacterSync::Gate gate{.limit = limit_, .minimumEnergy = minimum};
+  const CharacterSync::Gate gate{.limit = limit_,
+                                 .minimumEnergy = kCharacterEnergy * 2.0 * BitNoise(),
+                                 .signalShare = kSignalShare};
   while (auto found = sync_.Next(history_, levels_, gate)) Accept(*found);
 }
 

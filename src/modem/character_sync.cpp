@@ -23,6 +23,8 @@ constexpr double kErrorClampBits = 0.08;
 // The tracker's steady gains: of a start's error into the timing, and into the period.
 constexpr double kTimingGain = 0.25;
 constexpr double kPeriodGain = 0.01;
+// What the last character taken held counts half as much this many characters later.
+constexpr double kTakenHalfLife = 4.0;
 // After a pause, the tracker takes up the period it had learned as if from this many
 // characters: the same station comes back at the same rate.
 constexpr int kRelockCharacters = 4;  // of a character's own bit length, into the followed one
@@ -54,6 +56,7 @@ void CharacterSync::Restart(std::int64_t from) {
 
 void CharacterSync::Forget() {
   followed_ = 0;
+  taken_ = {};
   bit_ = nominalBit_;
 }
 
@@ -99,7 +102,7 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   }
   const Placed placed = Best(look, from, to, 1, bit_);
   const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
-  if (kFollowOdds + found.any - found.pause <= 0.0 || !Energetic(look, found)) {
+  if (kFollowOdds + found.any - found.pause <= 0.0 || found.any <= 0.0 || !Energetic(look, found)) {
     Restart(from);
     return std::nullopt;
   }
@@ -108,6 +111,7 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
                          .start = timing_,
                          .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_)};
   decided.byte = decided.frame.data;
+  Took(look, timing_, bit_);
   if (!decided.frame.marks[static_cast<std::size_t>(decided.frame.windows - 1)]) {
     Restart(decided.frame.ends[1]);
   }
@@ -152,6 +156,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     period_ = frame_.LengthInBits() * bit_;
     followed_ = std::min(followed_, kRelockCharacters);
     expected_ = timing_ + period_;
+    Took(look, timing_, bit_);
     return FoundCharacter{.byte = found.data, .start = timing_, .frame = found};
   }
   return std::nullopt;
@@ -219,9 +224,11 @@ CharacterSync::Placed CharacterSync::Best(Look& look, std::int64_t from, std::in
 }
 
 bool CharacterSync::Plausible(Look& look, const FrameScorer::Score& score) const {
-  // Clearly likelier than a pause on mark, ending on a mark, and carrying the energy of one.
+  // Clearly likelier than a pause on mark and than noise alone, ending on a mark, and carrying
+  // the energy of one.
   const bool stopIsMark = score.marks[static_cast<std::size_t>(score.windows - 1)];
-  return score.any - score.pause > kHuntOdds && stopIsMark && Energetic(look, score);
+  return score.any - score.pause > kHuntOdds && score.any > 0.0 && stopIsMark &&
+         Energetic(look, score);
 }
 
 bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const {
@@ -244,7 +251,46 @@ bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const
     total += energy(window);
     strongest = std::max(strongest, energy(window));
   }
-  return total - strongest >= minimum * (score.windows - 1);
+  return total - strongest >= minimum * (score.windows - 1) && HoldsUp(look, score);
+}
+
+void CharacterSync::Took(Look& look, double start, double bit) {
+  taken_ = {.start = start,
+            .tones = TonesOfCharacter(look.history, start, bit, scorer_.Windows() - 1)};
+}
+
+bool CharacterSync::HoldsUp(Look& look, const FrameScorer::Score& score) const {
+  // Each of the character's bits, as decided, holds a fair share of what its tone held in the
+  // last character taken (the less, the longer ago), leaving out the strongest (which may hold
+  // the end of a tone): after a signal's end the windows hold far less, while a fade takes a
+  // tone down from one character to the next alike, and a tone that has faded away is expected
+  // at the little it held.
+  // Before the first, what the levels were set to where the signal appeared.
+  const double since = (static_cast<double>(score.ends[0]) - taken_.start) / period_;
+  const bool first = taken_.start < 0.0;
+  const double faded = first ? 1.0 : std::exp2(-since / kTakenHalfLife);
+  const double markLevel =
+      faded * (first ? look.levels.ToneEnergy(true) : std::max(taken_.tones.mark, 0.0));
+  const double spaceLevel =
+      faded * (first ? look.levels.ToneEnergy(false) : std::max(taken_.tones.space, 0.0));
+  double held = 0.0;
+  double expected = 0.0;
+  double strongest = 0.0;
+  double strongestExpected = 0.0;
+  for (int window = 1; window < score.windows; ++window) {
+    const auto slot = static_cast<std::size_t>(window);
+    const bool mark = score.marks[slot];
+    const double energy =
+        mark ? look.history.Mark(score.ends[slot]) : look.history.Space(score.ends[slot]);
+    const double level = mark ? markLevel : spaceLevel;
+    held += energy;
+    expected += level;
+    if (energy > strongest) {
+      strongest = energy;
+      strongestExpected = level;
+    }
+  }
+  return held - strongest >= look.limits.signalShare * (expected - strongestExpected);
 }
 
 void CharacterSync::Follow(double found) {

@@ -31,8 +31,8 @@ struct FoundCharacter {
 // looked for where this one's stop bits end, a third of a bit either side; each start is refined
 // over its whole character and tracked from one to the next, the period learning the far station's
 // character length within kRateRange of the nominal, and the bit length following from it. When a
-// character there is less likely than a pause on mark, the sync hunts again, with the rate it
-// learned.
+// character there is less likely than a pause on mark (or than noise alone), the sync hunts again,
+// with the rate it learned.
 class CharacterSync {
  public:
   // markFrequency, spaceFrequency: the bit filters', in radians per sample.
@@ -40,10 +40,12 @@ class CharacterSync {
                 double spaceFrequency);
 
   // Which characters may be taken: those starting at or before limit whose bit windows hold
-  // on average at least minimumEnergy (mark and space together), the strongest left out.
+  // on average (mark and space together, the strongest left out) at least minimumEnergy, and
+  // whose bits hold at least signalShare of what their tones held in the last character taken.
   struct Gate {
     std::int64_t limit = -1;
     double minimumEnergy = 0.0;
+    double signalShare = 0.0;
   };
 
   // Hunts again from the sample.
@@ -83,6 +85,8 @@ class CharacterSync {
   Placed Refine(Look& look, double around, double reach, int run, double bit) const;
   bool Plausible(Look& look, const FrameScorer::Score& score) const;
   bool Energetic(Look& look, const FrameScorer::Score& score) const;
+  bool HoldsUp(Look& look, const FrameScorer::Score& score) const;
+  void Took(Look& look, double start, double bit);
   std::int64_t LastNeeded(double start) const;
   double ClampBit(double bit) const;
   void Follow(double found);
@@ -98,6 +102,11 @@ class CharacterSync {
   double timing_ = 0.0;    // the smoothed start of the last character
   std::int64_t huntFrom_ = 0;
   int followed_ = 0;  // characters followed since the tracker last started afresh
+  struct Taken {
+    double start = -1.0;
+    ToneEnergies tones;  // what each tone held in it
+  };
+  Taken taken_;  // the last character taken
 };
 
 }  // namespace stentor

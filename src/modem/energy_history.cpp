@@ -1,5 +1,9 @@
 #include "modem/energy_history.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace stentor {
 
 EnergyHistory::EnergyHistory(std::size_t capacity) : entries_(capacity) {}
@@ -34,6 +38,23 @@ double EnergyHistory::Llr(std::int64_t index, const ToneLevels& levels) {
     entry.known = true;
   }
   return entry.llr;
+}
+
+ToneEnergies TonesOfCharacter(const EnergyHistory& history, double start, double bit, int windows) {
+  std::array<double, 2> total{};
+  std::array<int, 2> count{};
+  for (int k = 1; k <= windows; ++k) {
+    const std::int64_t end = std::llround(start + k * bit);
+    const double mark = history.Mark(end);
+    const double space = history.Space(end);
+    const std::size_t tone = mark >= space ? 0 : 1;
+    total[tone] += std::max(mark, space);
+    ++count[tone];
+  }
+  const auto mean = [&](std::size_t tone) {
+    return count[tone] == 0 ? -1.0 : total[tone] / count[tone];
+  };
+  return {.mark = mean(0), .space = mean(1)};
 }
 
 }  // namespace stentor

@@ -43,4 +43,13 @@ class EnergyHistory {
   std::int64_t next_ = 0;
 };
 
+// What each tone held in a character begun at `start` (its bits `bit` samples long): the mean
+// energy of its first `windows` bit windows where the tone was the stronger of the two, -1
+// where it was in none.
+struct ToneEnergies {
+  double mark = -1.0;
+  double space = -1.0;
+};
+ToneEnergies TonesOfCharacter(const EnergyHistory& history, double start, double bit, int windows);
+
 }  // namespace stentor

@@ -22,8 +22,8 @@ double AddLogs(double a, double b) {
 struct FrameScorer::Window {
   std::complex<double> mark;
   std::complex<double> space;
-  double markEvidence = 0.0;
-  double spaceEvidence = 0.0;
+  ToneLevels::Evidence markEvidence;
+  ToneLevels::Evidence spaceEvidence;
   std::complex<double> markToSpace;  // the turn when the level goes from mark to space here
 };
 
@@ -53,8 +53,8 @@ void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, d
     Window& w = windows.each[slot];
     w.mark = std::complex<double>(history.MarkSum(end)) * markGain;
     w.space = std::complex<double>(history.SpaceSum(end)) * spaceGain;
-    w.markEvidence = levels.Evidence(true, history.Mark(end));
-    w.spaceEvidence = levels.Evidence(false, history.Space(end));
+    w.markEvidence = levels.EvidenceOf(true, history.Mark(end));
+    w.spaceEvidence = levels.EvidenceOf(false, history.Space(end));
     // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
     // phase (theta - w t), so a change from mark to space turns it by (w_mark - w_space) t.
     const double begins = start + (j - 1) * bit;
@@ -67,7 +67,11 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
                                                    std::array<bool, kMaxWindows>& marks) const {
   std::complex<double> sum;
   std::complex<double> turn(1.0, 0.0);
-  double separate = 0.0;
+  // Bit by bit, each tone at its level all through the character or faded all through: a fade
+  // lasts longer than a character, while a burst of noise may look like one in a single bit.
+  ToneLevels::Evidence markSum;
+  ToneLevels::Evidence spaceSum;
+  double pauseSum = 0.0;
   double strength = 0.0;
   for (int j = 0; j < windows_; ++j) {
     const auto slot = static_cast<std::size_t>(j);
@@ -78,10 +82,17 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
     marks[slot] = mark;
     const Window& w = windows.each[slot];
     sum += (mark ? w.mark : w.space) * turn;
-    separate += mark ? w.markEvidence : w.spaceEvidence;
+    // A pause may hold a gap in the mark as long as a bit (a jump of phase, a click blanked)
+    // with no fade of the mark around it.
+    pauseSum += ToneLevels::Combine(w.markEvidence);
+    ToneLevels::Evidence& tone = mark ? markSum : spaceSum;
+    const ToneLevels::Evidence& evidence = mark ? w.markEvidence : w.spaceEvidence;
+    tone.steady += evidence.steady;
+    tone.faded += evidence.faded;
     strength += mark ? windows.markStrength : windows.spaceStrength;
   }
-  return {LogBesselI0(2.0 * std::sqrt(std::norm(sum))) - strength, separate};
+  return {LogBesselI0(2.0 * std::sqrt(std::norm(sum))) - strength,
+          pause ? pauseSum : ToneLevels::Combine(markSum) + ToneLevels::Combine(spaceSum)};
 }
 
 FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const ToneLevels& levels,

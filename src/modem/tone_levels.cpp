@@ -8,6 +8,15 @@ namespace {
 
 constexpr double kLearnRate = 1.0 / 12.0;  // per bit
 constexpr double kTiny = 1e-30;
+// The chance that a tone is not at the level learned but anywhere a fade may take it: the
+// levels are learned over a few characters, and a selective fade takes one tone 20 dB down
+// and back within a second.
+constexpr double kFadedChance = 0.02;
+
+double AddLogs(double a, double b) {
+  const double high = std::max(a, b);
+  return high + std::log1p(std::exp(std::min(a, b) - high));
+}
 
 }  // namespace
 
@@ -55,19 +64,31 @@ void ToneLevels::Learn(double mark, double space, double markChance) {
   ++version_;
 }
 
-double ToneLevels::Evidence(const Tone& tone, double energy) {
-  // Rice over Rayleigh: the likelihood of the energy with the tone sent over without it.
+ToneLevels::Evidence ToneLevels::EvidenceOf(const Tone& tone, double energy) {
+  // The likelihood of the energy with the tone sent over noise alone: sent at the level
+  // learned (Rice over Rayleigh), or faded from it, its amplitude Rayleigh-distributed about
+  // that power so that its energy is exponential (above the level learned, no likelier than
+  // there: a burst of noise is no tone risen). Without the second a tone well below its level
+  // reads as surely no tone, more surely than noise alone could say, and a fade of one tone
+  // turns every character into a pause on mark until the fade is over.
   const double amplitude = tone.Amplitude();
   const double x = 2.0 * amplitude * std::sqrt(std::max(energy, 0.0)) / tone.off;
-  return LogBesselI0(x) - amplitude * amplitude / tone.off;
+  const double spread = amplitude * amplitude + tone.off;
+  return {.steady = LogBesselI0(x) - amplitude * amplitude / tone.off,
+          .faded = std::log(tone.off / spread) +
+                   std::clamp(energy, 0.0, tone.on) * (1.0 / tone.off - 1.0 / spread)};
 }
 
-double ToneLevels::Evidence(bool mark, double energy) const {
-  return Evidence(Of(mark), energy);
+ToneLevels::Evidence ToneLevels::EvidenceOf(bool mark, double energy) const {
+  return EvidenceOf(Of(mark), energy);
+}
+
+double ToneLevels::Combine(const Evidence& sum) {
+  return AddLogs(sum.steady + std::log1p(-kFadedChance), sum.faded + std::log(kFadedChance));
 }
 
 double ToneLevels::Llr(double mark, double space) const {
-  return Evidence(mark_, mark) - Evidence(space_, space);
+  return Combine(EvidenceOf(mark_, mark)) - Combine(EvidenceOf(space_, space));
 }
 
 double ToneLevels::Gain(bool mark) const {

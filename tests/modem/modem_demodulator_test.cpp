@@ -125,6 +125,48 @@ INSTANTIATE_TEST_SUITE_P(
       return "Sent" + tenths(param.param.sent) + "At" + tenths(param.param.received);
     });
 
+struct FadeCase {
+  const char* name;
+  double markGain;  // how far each tone goes down in the fade (amplitude)
+  double spaceGain;
+};
+
+class DemodulatorThroughAFade : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(DemodulatorThroughAFade, DecodesEveryCharacterInItAndAfter) {
+  // Characters back to back; two seconds in, a fade takes one tone or both down within half a
+  // second, holds them there for two seconds and brings them back as fast. The
+  // tone left carries the characters (as a terminal unit's threshold correction does), and a
+  // signal faded as a whole is still the signal.
+  const FadeCase& c = GetParam();
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 0.5};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  const auto fade = [](double low) {
+    return [low](double t) {
+      const double in = std::clamp((t - 2.5) / 0.5, 0.0, 1.0);
+      const double out = std::clamp((t - 5.0) / 0.5, 0.0, 1.0);
+      const double depth = 0.5 - 0.5 * std::cos(std::numbers::pi * (in - out));
+      return 1.0 + (low - 1.0) * depth;
+    };
+  };
+  const double split = (shape.tones.mark + shape.tones.space) / 2.0;
+  FadeUpperTone(signal, shape.sampleRate, split, fade(c.spaceGain / c.markGain));
+  for (std::size_t n = 0; n < signal.size(); ++n) {
+    signal[n] = static_cast<float>(signal[n] * fade(c.markGain)(static_cast<double>(n) / 8000.0));
+  }
+  AddNoise(signal, shape, 10.0, 4242);
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  EXPECT_EQ(Decode(demodulator, signal), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, DemodulatorThroughAFade,
+                         ::testing::Values(FadeCase{"SpaceToneGone", 1.0, 0.03},
+                                           FadeCase{"SpaceToneTwentyDbDown", 1.0, 0.1},
+                                           FadeCase{"BothTonesTwelveDbDown", 0.25, 0.25}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 struct BurstCase {
   const char* name;
   float value;  // every sample of the burst; 0 for noise 30 dB above the signal
