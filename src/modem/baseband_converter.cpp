@@ -38,9 +38,15 @@ void BasebandConverter::Convert(std::span<const float> input,
 
 void BasebandConverter::Mix(std::span<const float> input) {
   ends_.clear();
+  mixed_.reserve(mixed_.size() + input.size());
   for (const float sample : input) {
-    mixed_.emplace_back(oscillator_ * static_cast<double>(sample));
-    oscillator_ *= step_;
+    // The products written out as std::complex forms them, without its checks for infinite
+    // parts (none can arise: the oscillator stays on the unit circle).
+    const double re = oscillator_.real();
+    const double im = oscillator_.imag();
+    const double x = sample;
+    mixed_.emplace_back(static_cast<float>(re * x), static_cast<float>(im * x));
+    oscillator_ = {re * step_.real() - im * step_.imag(), re * step_.imag() + im * step_.real()};
     if (++sinceNormalised_ == kNormaliseEvery) {
       oscillator_ /= std::abs(oscillator_);
       sinceNormalised_ = 0;
