@@ -86,10 +86,12 @@ std::vector<double> AfskDemodulator::Carriers() const {
 void AfskDemodulator::Take(std::complex<float> received) {
   const std::complex<float> sample = notch_.Push(received);
   if (notch_.Found() != carriersFound_) {
-    // The tones and the floor were looked for with the carrier there.
+    // The tones and the floor were looked for with the carrier there, and the bit filters ran
+    // on it: what the levels are learned from when the squelch opens again.
     carriersFound_ = notch_.Found();
     watch_.Forget();
     if (open_) SquelchChanged();
+    Replay(history_.Newest() - static_cast<std::int64_t>(recent_.size()));
   }
   const double offset = watch_.Offset();
   if (watch_.Push(sample)) {

@@ -246,6 +246,28 @@ INSTANTIATE_TEST_SUITE_P(Carriers, DemodulatorBesideACarrier,
                                            CarrierCase{"HundredHzAboveTheSpace", 2395.0, 10.0}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+TEST(Demodulator, ACarrierThatComesUpDuringASignalCostsOnlyItsFirstSeconds) {
+  // Six times the text, 28 s; a carrier 60 Hz above the space, 10 dB above the signal, from 8 s
+  // on: what was there before it, and everything once it is known (after two to four seconds).
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 6; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
+  for (std::size_t n = 8 * 8000; n < signal.size(); ++n) {
+    signal[n] += static_cast<float>(
+        amplitude * std::cos(2.0 * std::numbers::pi * 2355.0 * static_cast<double>(n) / 8000.0));
+  }
+  AddNoise(signal, shape, 3.0, 33);
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  std::vector<std::uint8_t> got = Decode(demodulator, signal);
+  std::erase(got, 0);
+  const auto third = static_cast<std::ptrdiff_t>(3 * kBaudotText.size());
+  ASSERT_GE(got.size(), sent.size() / 2);
+  EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 28, got.begin()));
+  EXPECT_TRUE(std::equal(sent.end() - third, sent.end(), got.end() - third));
+}
+
 TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
   // Four seconds of mark before the characters: a steady line, until the keying begins.
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .lead = 4.0};
