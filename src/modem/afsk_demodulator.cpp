@@ -92,6 +92,9 @@ void AfskDemodulator::Take(std::complex<float> received) {
     watch_.Forget();
     if (open_) SquelchChanged();
     Replay(history_.Newest() - static_cast<std::int64_t>(recent_.size()));
+    // ... and the rate, perhaps learned from what the carrier made of the characters.
+    sync_.Restart(sync_.Position());
+    sync_.Forget();
   }
   const double offset = watch_.Offset();
   if (watch_.Push(sample)) {

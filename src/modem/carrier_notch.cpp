@@ -14,11 +14,15 @@ constexpr double kTransformSeconds = 2.0;  // at least
 constexpr int kLineBins = 2;               // a line's bins either side of its peak
 // A line's mean power per bin over that of its surroundings (out to one baud either side).
 constexpr double kLineRatio = 30.0;
-// A bit whose energy at the line is under this share of its level is a drop.
+// A bit whose energy at the line is under this share of its level is a drop: at least one bit
+// of every character of a keyed tone drops so (the one that holds most of its start bit).
 constexpr double kDrop = 0.25;
-// The share of a transform's bits that may drop in a carrier (noise on a weak one).
-constexpr double kMostDrops = 0.02;
-// Let go after this many drops in the last kLetGoBits bits.
+// The share of a transform's bits that may drop in a carrier (noise on a weak one); a run of
+// LTRS, the fewest drops a keyed tone makes, has one in 7.5.
+constexpr double kMostDrops = 0.04;
+// Let go after this many bits with under kGone of the level in the last kLetGoBits bits: a
+// space or a carrier gone, which noise on a carrier that was found is far from.
+constexpr double kGone = 0.1;
 constexpr int kLetGoDrops = 3;
 constexpr std::uint32_t kLetGoBits = 0xFFFF;
 constexpr double kLevelWeight = 1.0 / 32.0;  // per bit, following a carrier's level
@@ -77,9 +81,9 @@ std::complex<float> CarrierNotch::Follow(Carrier& carrier, std::complex<float> s
   carrier.blockSum += turned;
   if (++carrier.blockFill < static_cast<int>(bit_)) return here;
   const double energy = std::norm(carrier.blockSum / static_cast<double>(bit_));
-  const bool drop = energy < kDrop * carrier.level;
-  carrier.drops = (carrier.drops << 1) | (drop ? 1U : 0U);
-  if (!drop) carrier.level += kLevelWeight * (energy - carrier.level);
+  const bool gone = energy < kGone * carrier.level;
+  carrier.drops = (carrier.drops << 1) | (gone ? 1U : 0U);
+  if (energy >= kDrop * carrier.level) carrier.level += kLevelWeight * (energy - carrier.level);
   carrier.blockSum = {};
   carrier.blockFill = 0;
   carrier.phasor /= std::abs(carrier.phasor);

@@ -12,11 +12,12 @@ namespace stentor {
 // A carrier is a narrow line whose level holds over seconds. Every half of a long
 // transform (about 2.5 s) the strongest lines are looked at: one whose few bins hold far more
 // power than its surroundings (a keyed tone spreads over its keying sidebands) and whose level
-// at that frequency, bit by bit over the whole transform, never drops (a keyed tone drops in
-// every space, even in a run of LTRS) is a carrier. Its amplitude and phase are then followed
-// and subtracted, sample by sample: a notch a few Hz wide, which a keyed tone 60 Hz away does
-// not notice. As soon as the line drops in a few bits of the last few characters (the carrier
-// keys, a station that idled on mark has begun to send, or it has gone), it is let go.
+// at that frequency, bit by bit over the whole transform, hardly ever drops (a keyed tone drops
+// in every character, even in a run of LTRS) is a carrier. Its amplitude and phase are then
+// followed and subtracted, sample by sample: a notch a few Hz wide, which a keyed tone 60 Hz
+// away does not notice. As soon as the line is all but gone in a few bits of the last few
+// characters (the carrier keys, a station that idled on mark has begun to send, or it has
+// gone), it is let go.
 class CarrierNotch {
  public:
   struct Setup {
@@ -46,7 +47,7 @@ class CarrierNotch {
     std::complex<double> blockSum{};   // of the bit being measured
     int blockFill = 0;
     double level = 0.0;       // energy of a bit's mean, as the carrier holds it
-    std::uint32_t drops = 0;  // the last bits, one a bit: 1 where the level dropped
+    std::uint32_t drops = 0;  // the last bits, one a bit: 1 where the level had gone
   };
   struct Line {
     double step = 0.0;

@@ -246,27 +246,52 @@ INSTANTIATE_TEST_SUITE_P(Carriers, DemodulatorBesideACarrier,
                                            CarrierCase{"HundredHzAboveTheSpace", 2395.0, 10.0}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(Demodulator, ACarrierThatComesUpDuringASignalCostsOnlyItsFirstSeconds) {
-  // Six times the text, 28 s; a carrier 60 Hz above the space, 10 dB above the signal, from 8 s
-  // on: what was there before it, and everything once it is known (after two to four seconds).
+struct ArrivingCarrierCase {
+  const char* name;
+  double carrier;  // Hz
+  double aboveDb;  // over the signal
+  double from;     // s into the audio; the signal begins at 0.5 s
+  double snrDb;
+  std::uint64_t seed;  // of the noise
+  int before;          // texts (4.6 s each) that must come out exactly before the carrier
+  int after;           // and at the end
+};
+
+class DemodulatorWhenACarrierComesUp : public ::testing::TestWithParam<ArrivingCarrierCase> {};
+
+TEST_P(DemodulatorWhenACarrierComesUp, LosesOnlyTheCharactersOfItsFirstSeconds) {
+  // Six times the text, 28 s: what was there before the carrier, and everything once it is
+  // known (after two to four seconds), whatever was made of the characters meanwhile.
+  const ArrivingCarrierCase& c = GetParam();
   std::vector<std::uint8_t> sent;
   for (int i = 0; i < 6; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
   std::vector<float> signal = MakeSignal(shape, sent);
-  const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
-  for (std::size_t n = 8 * 8000; n < signal.size(); ++n) {
+  const double amplitude = shape.level * std::pow(10.0, c.aboveDb / 20.0);
+  for (auto n = static_cast<std::size_t>(c.from * 8000.0); n < signal.size(); ++n) {
     signal[n] += static_cast<float>(
-        amplitude * std::cos(2.0 * std::numbers::pi * 2355.0 * static_cast<double>(n) / 8000.0));
+        amplitude * std::cos(2.0 * std::numbers::pi * c.carrier * static_cast<double>(n) / 8000.0));
   }
-  AddNoise(signal, shape, 3.0, 33);
+  AddNoise(signal, shape, c.snrDb, c.seed);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   std::vector<std::uint8_t> got = Decode(demodulator, signal);
   std::erase(got, 0);
-  const auto third = static_cast<std::ptrdiff_t>(3 * kBaudotText.size());
-  ASSERT_GE(got.size(), sent.size() / 2);
-  EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 28, got.begin()));
-  EXPECT_TRUE(std::equal(sent.end() - third, sent.end(), got.end() - third));
+  const auto before = static_cast<std::ptrdiff_t>(c.before * 28);
+  const auto after = static_cast<std::ptrdiff_t>(c.after * 28);
+  ASSERT_GE(got.size(), static_cast<std::size_t>(before + after));
+  EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + before, got.begin()));
+  EXPECT_TRUE(std::equal(sent.end() - after, sent.end(), got.end() - after));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Carriers, DemodulatorWhenACarrierComesUp,
+    ::testing::Values(ArrivingCarrierCase{"SixtyHzAboveTheSpaceDuringTheSignal", 2355.0, 10.0, 8.0,
+                                          3.0, 33, 1, 3},
+                      // Taken for the space at first, it gives blanks at a rate that is none of the
+                      // far station's.
+                      ArrivingCarrierCase{"HalfwayAsStrongJustBeforeTheSignal", 2210.0, 0.0, 0.0,
+                                          -6.0, 30, 0, 5}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
   // Four seconds of mark before the characters: a steady line, until the keying begins.
