@@ -11,6 +11,10 @@ namespace {
 constexpr double kSamplesPerBit = 32.0;  // at least, in the baseband
 constexpr std::size_t kHistorySamples = 16384;
 constexpr double kLookBackSeconds = 0.8;  // decoded back from where the squelch opens
+// ... or from where a station that idled on mark (taken for a carrier) began to send, as long
+// ago as this at most: the squelch opens only once its mark is no longer taken out.
+constexpr double kKeyedBackSeconds = 1.6;
+constexpr int kKeyedBits = 17;  // before a carrier is let go, where it began to key
 // A character's bit windows hold on average at least this times the energy of noise alone.
 constexpr double kCharacterEnergy = 1.2;
 // ... and at least this share of what each tone held in the last character taken: what follows
@@ -59,7 +63,7 @@ AfskDemodulator::AfskDemodulator(const Setup& setup)
               .searchRange = setup.searchRange,
               .flatEdge = FlatEdge(setup)}),
       history_(kHistorySamples),
-      recent_(static_cast<std::size_t>((kLookBackSeconds + 0.2) * converter_.OutputRate())),
+      recent_(static_cast<std::size_t>((kKeyedBackSeconds + 0.2) * converter_.OutputRate())),
       sync_(setup.frame, samplesPerBit_, markFilter_.Frequency(), spaceFilter_.Frequency()) {}
 
 void AfskDemodulator::Feed(std::span<const float> samples) {
@@ -85,17 +89,7 @@ std::vector<double> AfskDemodulator::Carriers() const {
 
 void AfskDemodulator::Take(std::complex<float> received) {
   const std::complex<float> sample = notch_.Push(received);
-  if (notch_.Found() != carriersFound_) {
-    // The tones and the floor were looked for with the carrier there, and the bit filters ran
-    // on it: what the levels are learned from when the squelch opens again.
-    carriersFound_ = notch_.Found();
-    watch_.Forget();
-    if (open_) SquelchChanged();
-    Replay(history_.Newest() - static_cast<std::int64_t>(recent_.size()));
-    // ... and the rate, perhaps learned from what the carrier made of the characters.
-    sync_.Restart(sync_.Position());
-    sync_.Forget();
-  }
+  CarriersChanged();
   const double offset = watch_.Offset();
   if (watch_.Push(sample)) {
     // Tones found a shift away from where they were taken to be: the sums so far were of
@@ -116,6 +110,33 @@ void AfskDemodulator::Take(std::complex<float> received) {
   recent_[static_cast<std::size_t>(history_.Newest() + 1) % recent_.size()] = received;
   const std::complex<float> tuned = Untune(sample);
   history_.Push(markFilter_.Push(tuned), spaceFilter_.Push(tuned));
+}
+
+void AfskDemodulator::CarriersChanged() {
+  if (notch_.Found() != carriersFound_) {
+    // The tones and the floor were looked for with the carrier there, and the bit filters ran
+    // on it: what the levels are learned from when the squelch opens again.
+    carriersFound_ = notch_.Found();
+    watch_.Forget();
+    if (open_) SquelchChanged();
+    Replay(history_.Newest() - static_cast<std::int64_t>(recent_.size()));
+    // ... and the rate, perhaps learned from what the carrier made of the characters.
+    sync_.Restart(sync_.Position());
+    sync_.Forget();
+  }
+  if (notch_.LetGo() != carriersLetGo_) {
+    // A station that idled on mark has begun to send (or a carrier has gone): what came since
+    // was filtered with its mark taken out, and if the squelch opened on what was left, the
+    // tones were looked for so and the first characters perhaps passed over.
+    carriersLetGo_ = notch_.LetGo();
+    keyedFrom_ = history_.Newest() - std::llround(kKeyedBits * samplesPerBit_);
+    if (open_) {
+      watch_.Forget();
+      SquelchChanged();
+      Replay(std::max(
+          {keyedFrom_, decodedTo_, history_.Newest() - static_cast<std::int64_t>(recent_.size())}));
+    }
+  }
 }
 
 std::complex<float> AfskDemodulator::Untune(std::complex<float> sample) {
@@ -166,13 +187,19 @@ void AfskDemodulator::SquelchChanged() {
   }
   limit_ = std::numeric_limits<std::int64_t>::max();
   const auto lookBack = static_cast<std::int64_t>(kLookBackSeconds * converter_.OutputRate());
-  const std::int64_t from = std::max<std::int64_t>(0, now - lookBack);
-  Replay(std::max(from, sync_.Position()));
+  std::int64_t from = std::max<std::int64_t>(0, now - lookBack);
+  const auto keyedBack = static_cast<std::int64_t>(kKeyedBackSeconds * converter_.OutputRate());
+  const bool keyed = now - keyedFrom_ <= keyedBack;
+  if (keyed) from = std::min(from, std::max<std::int64_t>({0, keyedFrom_, decodedTo_}));
+  Replay(keyed ? from : std::max(from, sync_.Position()));
   const std::int64_t onset = Onset(from, now);
   if (sync_.Position() < onset) {
     // A new signal, perhaps at another rate.
     sync_.Restart(onset);
     sync_.Forget();
+  } else if (keyed && std::max(onset, decodedTo_) < sync_.Position()) {
+    // Its first characters came while its mark was taken out: looked for again.
+    sync_.Restart(std::max(onset, decodedTo_));
   }
   const double noise = BitNoise();
   levels_.Reset(noise, MeanBitEnergy(from, now) - noise);
@@ -201,6 +228,7 @@ void AfskDemodulator::Decode() {
 
 void AfskDemodulator::Accept(const FoundCharacter& found) {
   bytes_.push_back(found.byte);
+  decodedTo_ = found.frame.ends[static_cast<std::size_t>(found.frame.windows - 1)];
   // The character's own bits, as decided, teach the levels; the mark before it was the last
   // character's.
   for (int window = 1; window < found.frame.windows; ++window) {

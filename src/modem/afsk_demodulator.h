@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,8 @@ class AfskDemodulator {
  private:
   void Take(std::complex<float> sample);
   std::complex<float> Untune(std::complex<float> sample);
+  // What the carriers found or let go changed in the audio the rest was run on.
+  void CarriersChanged();
   void SquelchChanged();
   void Replay(std::int64_t from);
   std::int64_t Onset(std::int64_t from, std::int64_t now) const;
@@ -79,8 +82,12 @@ class AfskDemodulator {
   std::complex<double> tuning_{1.0, 0.0};  // the mixer that takes the tones' offset out
   std::complex<double> tuningStep_{1.0, 0.0};
   std::uint32_t carriersFound_ = 0;
+  std::uint32_t carriersLetGo_ = 0;
+  // Where a carrier that was let go began to key (a station that idled on mark).
+  std::int64_t keyedFrom_ = std::numeric_limits<std::int64_t>::min() / 2;
   bool open_ = false;
-  std::int64_t limit_ = -1;  // the last start decoded: where the squelch last closed
+  std::int64_t limit_ = -1;      // the last start decoded: where the squelch last closed
+  std::int64_t decodedTo_ = -1;  // the end of the last character given out
   std::vector<std::complex<float>> baseband_;
   std::vector<std::uint8_t> bytes_;
 };

@@ -24,6 +24,9 @@ constexpr double kMostDrops = 0.04;
 // space or a carrier gone, which noise on a carrier that was found is far from.
 constexpr double kGone = 0.1;
 constexpr int kLetGoDrops = 3;
+// A carrier this far above the noise in a bit is let go at the first bit where it has gone:
+// noise takes it that far down about once in ten thousand bits.
+constexpr double kClearRatio = 16.0;
 constexpr std::uint32_t kLetGoBits = 0xFFFF;
 constexpr double kLevelWeight = 1.0 / 32.0;  // per bit, following a carrier's level
 constexpr double kFollowSeconds = 0.05;      // a carrier's amplitude is a mean over this
@@ -46,7 +49,8 @@ CarrierNotch::CarrierNotch(const Setup& setup)
       bit_(static_cast<std::size_t>(std::max(4.0, std::round(setup.sampleRate / setup.baud)))),
       follow_(1.0 / (kFollowSeconds * setup.sampleRate)),
       window_(size_),
-      input_(size_) {
+      input_(size_),
+      looked_(size_) {
   for (std::size_t i = 0; i < size_; ++i) {
     window_[i] =
         static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
@@ -61,9 +65,10 @@ std::complex<float> CarrierNotch::Push(std::complex<float> sample) {
   ++newest_;
   std::complex<float> out = sample;
   for (Carrier& carrier : carriers_) out -= Follow(carrier, sample);
-  std::erase_if(carriers_, [](const Carrier& carrier) {
-    return std::popcount(carrier.drops & kLetGoBits) >= kLetGoDrops;
-  });
+  letGo_ += static_cast<std::uint32_t>(std::erase_if(carriers_, [](const Carrier& carrier) {
+    const int needed = carrier.level > kClearRatio * carrier.noise ? 1 : kLetGoDrops;
+    return std::popcount(carrier.drops & kLetGoBits) >= needed;
+  }));
   if (++sinceAnalysis_ >= hop_ && filled_ == size_) {
     sinceAnalysis_ = 0;
     Analyse();
@@ -83,7 +88,11 @@ std::complex<float> CarrierNotch::Follow(Carrier& carrier, std::complex<float> s
   const double energy = std::norm(carrier.blockSum / static_cast<double>(bit_));
   const bool gone = energy < kGone * carrier.level;
   carrier.drops = (carrier.drops << 1) | (gone ? 1U : 0U);
-  if (energy >= kDrop * carrier.level) carrier.level += kLevelWeight * (energy - carrier.level);
+  if (energy >= kDrop * carrier.level) {
+    carrier.level += kLevelWeight * (energy - carrier.level);
+    const double off = std::norm(carrier.blockSum / static_cast<double>(bit_) - carrier.amplitude);
+    carrier.noise += kLevelWeight * (off - carrier.noise);
+  }
   carrier.blockSum = {};
   carrier.blockFill = 0;
   carrier.phasor /= std::abs(carrier.phasor);
@@ -108,31 +117,43 @@ std::vector<double> CarrierNotch::Carriers() const {
 }
 
 void CarrierNotch::Analyse() {
+  for (std::size_t i = 0; i < size_; ++i) looked_[i] = input_[(position_ + i) % size_];
   const double binStep = 2.0 * std::numbers::pi / static_cast<double>(size_);
   for (Carrier& carrier : carriers_) {
     carrier.step = std::clamp(Refined(carrier.step), carrier.step - binStep / 2.0,
                               carrier.step + binStep / 2.0);
     carrier.turn = std::polar(1.0, carrier.step);
   }
+  // Lines are looked for without the carriers already taken out: near a strong one, the level
+  // at a keyed tone would hold at what leaks from it.
+  for (const Carrier& carrier : carriers_) {
+    std::complex<double> at = carrier.amplitude * carrier.phasor;
+    const std::complex<double> back = std::conj(carrier.turn);
+    for (std::size_t i = size_; i-- > 0; at *= back) looked_[i] -= std::complex<float>(at);
+  }
   for (const Line& line : Candidates(Spectrum())) {
     if (carriers_.size() >= kMostCarriers) break;
     if (Near(line.step)) continue;
     const double step = Refined(line.step);
     double level = 0.0;
-    if (!Steady(step, level)) continue;
+    double noise = 0.0;
+    if (!Steady(step, level, noise)) continue;
     // In the frame of the newest sample: its phasor is 1.
     const std::size_t last = 4 * bit_;
     const std::complex<double> amplitude =
         Mean(step, size_ - last, last) * std::polar(1.0, step * static_cast<double>(size_ - 1));
-    carriers_.push_back(
-        {.step = step, .turn = std::polar(1.0, step), .amplitude = amplitude, .level = level});
+    carriers_.push_back({.step = step,
+                         .turn = std::polar(1.0, step),
+                         .amplitude = amplitude,
+                         .level = level,
+                         .noise = noise});
     ++found_;
   }
 }
 
 std::vector<double> CarrierNotch::Spectrum() const {
   std::vector<std::complex<float>> buffer(size_);
-  for (std::size_t i = 0; i < size_; ++i) buffer[i] = input_[(position_ + i) % size_] * window_[i];
+  for (std::size_t i = 0; i < size_; ++i) buffer[i] = looked_[i] * window_[i];
   Fft(buffer);
   std::vector<double> power(size_);
   for (std::size_t i = 0; i < size_; ++i) power[i] = std::norm(buffer[i]);
@@ -186,7 +207,7 @@ std::complex<double> CarrierNotch::Mean(double step, std::size_t from, std::size
   std::complex<double> turn = std::polar(1.0, -step * static_cast<double>(from));
   const std::complex<double> next = std::polar(1.0, -step);
   for (std::size_t j = from; j < from + count; ++j) {
-    total += std::complex<double>(input_[(position_ + j) % size_]) * turn;
+    total += std::complex<double>(looked_[j]) * turn;
     turn *= next;
   }
   return total / static_cast<double>(count);
@@ -199,15 +220,26 @@ double CarrierNotch::Refined(double step) const {
   return step + std::arg(second * std::conj(first)) / static_cast<double>(half);
 }
 
-bool CarrierNotch::Steady(double step, double& level) const {
+bool CarrierNotch::Steady(double step, double& level, double& noise) const {
+  std::vector<std::complex<double>> means;
+  for (std::size_t from = 0; from + bit_ <= size_; from += bit_)
+    means.push_back(Mean(step, from, bit_));
   std::vector<double> energies;
-  for (std::size_t from = 0; from + bit_ <= size_; from += bit_) {
-    energies.push_back(std::norm(Mean(step, from, bit_)));
+  std::complex<double> total{};
+  for (const std::complex<double> mean : means) {
+    energies.push_back(std::norm(mean));
+    total += mean;
   }
+  const std::complex<double> average = total / static_cast<double>(means.size());
+  noise = 0.0;
+  for (const std::complex<double> mean : means) noise += std::norm(mean - average);
+  noise /= static_cast<double>(means.size());
+  // The level of the line where it is, not of the transform: a line that came up halfway
+  // through it is no carrier yet.
   std::vector<double> sorted = energies;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
-                   sorted.end());
-  level = sorted[sorted.size() / 2];
+  const auto high = static_cast<std::ptrdiff_t>(sorted.size() * 4 / 5);
+  std::nth_element(sorted.begin(), sorted.begin() + high, sorted.end());
+  level = sorted[static_cast<std::size_t>(high)];
   if (level <= kTiny) return false;
   const auto drops =
       std::count_if(energies.begin(), energies.end(), [&](double e) { return e < kDrop * level; });

@@ -37,6 +37,8 @@ class CarrierNotch {
   std::vector<double> Carriers() const;
   // How many carriers were found so far: what came before each was seen with it.
   std::uint32_t Found() const { return found_; }
+  // How many were let go so far: what came since each began to key was seen without it.
+  std::uint32_t LetGo() const { return letGo_; }
 
  private:
   struct Carrier {
@@ -47,6 +49,7 @@ class CarrierNotch {
     std::complex<double> blockSum{};   // of the bit being measured
     int blockFill = 0;
     double level = 0.0;       // energy of a bit's mean, as the carrier holds it
+    double noise = 0.0;       // energy of the noise on a bit's mean
     std::uint32_t drops = 0;  // the last bits, one a bit: 1 where the level had gone
   };
   struct Line {
@@ -60,7 +63,7 @@ class CarrierNotch {
   // The frequency to a small part of a bin, from the phase the line turns through.
   double Refined(double step) const;
   // The level of the line in each bit of the transform: steady, or not a carrier.
-  bool Steady(double step, double& level) const;
+  bool Steady(double step, double& level, double& noise) const;
   std::complex<double> Mean(double step, std::size_t from, std::size_t count) const;
   // Takes the sample into what is known of the carrier; returns the carrier in it.
   std::complex<float> Follow(Carrier& carrier, std::complex<float> sample);
@@ -72,13 +75,15 @@ class CarrierNotch {
   std::size_t bit_;  // samples
   double follow_;    // weight of a sample in a carrier's amplitude
   std::vector<float> window_;
-  std::vector<std::complex<float>> input_;  // the last size_ samples, oldest at position_
+  std::vector<std::complex<float>> input_;   // the last size_ samples, oldest at position_
+  std::vector<std::complex<float>> looked_;  // the same, oldest first, as they are looked at
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   std::size_t sinceAnalysis_ = 0;
   std::int64_t newest_ = -1;
   std::vector<Carrier> carriers_;
   std::uint32_t found_ = 0;
+  std::uint32_t letGo_ = 0;
 };
 
 }  // namespace stentor

@@ -294,12 +294,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
-  // Four seconds of mark before the characters: a steady line, until the keying begins.
-  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .lead = 4.0};
-  std::vector<float> signal = MakeSignal(shape, kBaudotText);
-  AddNoise(signal, shape, 3.0, 32);
-  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
-  EXPECT_EQ(Decode(demodulator, signal), kBaudotText);
+  // Seconds of mark before the characters (and after them): a steady line, taken for a
+  // carrier, until the keying begins; then every character, and nothing from the mark after.
+  struct Idle {
+    double seconds;
+    double snrDb;
+    std::uint64_t seed;
+  };
+  for (const Idle idle : {Idle{4.0, 3.0, 32}, Idle{5.0, 0.0, 30}, Idle{6.0, 10.0, 30}}) {
+    SCOPED_TRACE(idle.seconds);
+    SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .lead = idle.seconds};
+    std::vector<float> signal = MakeSignal(shape, kBaudotText);
+    AddNoise(signal, shape, idle.snrDb, idle.seed);
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+    EXPECT_EQ(Decode(demodulator, signal), kBaudotText);
+  }
 }
 
 TEST(Demodulator, NoiseAloneDecodesNothing) {
