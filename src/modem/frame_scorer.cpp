@@ -84,7 +84,7 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
     sum += (mark ? w.mark : w.space) * turn;
     // A pause may hold a gap in the mark as long as a bit (a jump of phase, a click blanked)
     // with no fade of the mark around it.
-    pauseSum += ToneLevels::Combine(w.markEvidence);
+    if (pause) pauseSum += ToneLevels::Combine(w.markEvidence);
     ToneLevels::Evidence& tone = mark ? markSum : spaceSum;
     const ToneLevels::Evidence& evidence = mark ? w.markEvidence : w.spaceEvidence;
     tone.steady += evidence.steady;
