@@ -24,15 +24,6 @@ TimeOfDay FromMicrosOfDay(Micros micros) {
   return t;
 }
 
-struct tm LocalNow(long* nanos) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  localtime_r(&now.tv_sec, &local);
-  if (nanos != nullptr) *nanos = now.tv_nsec;
-  return local;
-}
-
 DosDate FromTm(const struct tm& t) {
   return {static_cast<std::uint16_t>(t.tm_year + 1900), static_cast<std::uint8_t>(t.tm_mon + 1),
           static_cast<std::uint8_t>(t.tm_mday)};
@@ -68,14 +59,25 @@ Micros SystemClock::Monotonic() {
   return static_cast<Micros>(now.tv_sec) * kMicrosPerSecond + now.tv_nsec / 1000;
 }
 
+const struct tm& SystemClock::LocalAt(std::int64_t second) {
+  if (second != localSecond_) {
+    const auto seconds = static_cast<time_t>(second);
+    localtime_r(&seconds, &local_);
+    localSecond_ = second;
+  }
+  return local_;
+}
+
 TimeOfDay SystemClock::Time() {
-  long nanos = 0;
-  const struct tm local = LocalNow(&nanos);
-  return FromTm(local, nanos);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return FromTm(LocalAt(now.tv_sec), now.tv_nsec);
 }
 
 DosDate SystemClock::Date() {
-  return FromTm(LocalNow(nullptr));
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return FromTm(LocalAt(now.tv_sec));
 }
 
 CivilTime SystemClock::Utc() {
@@ -92,18 +94,18 @@ Micros SystemClock::NextSecond() {
   return Monotonic() + (1'000'000'000 - now.tv_nsec) / 1000 + 1;
 }
 
-void SystemClock::WaitUntil(Micros deadline, std::span<const int> readableFds) {
-  std::vector<pollfd> fds;
-  for (int fd : readableFds) fds.push_back({fd, POLLIN, 0});
+bool SystemClock::WaitUntil(Micros deadline, std::span<const int> readableFds) {
+  pollFds_.clear();
+  for (int fd : readableFds) pollFds_.push_back({fd, POLLIN, 0});
   int timeoutMs = -1;
   if (deadline != kNoDeadline) {
     const Micros left = deadline - Monotonic();
     // Nothing to wait for: what the descriptors hold is read by the catch-up that follows.
-    if (left <= 0) return;
+    if (left <= 0) return true;
     timeoutMs = static_cast<int>(std::clamp<Micros>((left + 999) / 1000, 0, 60'000));
   }
-  if (fds.empty() && timeoutMs < 0) timeoutMs = 60'000;
-  poll(fds.data(), fds.size(), timeoutMs);
+  if (pollFds_.empty() && timeoutMs < 0) timeoutMs = 60'000;
+  return poll(pollFds_.data(), pollFds_.size(), timeoutMs) != 0;
 }
 
 ManualClock::ManualClock() {
@@ -132,10 +134,11 @@ void ManualClock::SetTime(TimeOfDay time) {
   midnightAt_ = now_ - ofDay;
 }
 
-void ManualClock::WaitUntil(Micros deadline, std::span<const int>) {
+bool ManualClock::WaitUntil(Micros deadline, std::span<const int>) {
   ++waits_;
-  if (waitHook_ && waitHook_(deadline)) return;
+  if (waitHook_ && waitHook_(deadline)) return true;
   if (deadline != kNoDeadline && deadline > now_) now_ = deadline;
+  return true;  // the descriptors are not watched: they may hold anything
 }
 
 }  // namespace stentor

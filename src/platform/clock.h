@@ -1,9 +1,13 @@
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <span>
+#include <vector>
 
 namespace stentor {
 
@@ -45,8 +49,9 @@ class Clock {
   virtual CivilTime Utc() = 0;
   // Monotonic time at which the wall clock's second next changes.
   virtual Micros NextSecond() = 0;
-  // Rests until the deadline has passed or one of the descriptors is readable.
-  virtual void WaitUntil(Micros deadline, std::span<const int> readableFds) = 0;
+  // Rests until the deadline has passed or one of the descriptors is readable. False when the
+  // rest is known to have ended at its deadline with none of them readable.
+  virtual bool WaitUntil(Micros deadline, std::span<const int> readableFds) = 0;
 };
 
 class SystemClock final : public Clock {
@@ -56,7 +61,15 @@ class SystemClock final : public Clock {
   DosDate Date() override;
   CivilTime Utc() override;
   Micros NextSecond() override;
-  void WaitUntil(Micros deadline, std::span<const int> readableFds) override;
+  bool WaitUntil(Micros deadline, std::span<const int> readableFds) override;
+
+ private:
+  // The local time of a second of the real-time clock; the main loop asks for it at every
+  // pass, so the last one is kept.
+  const struct tm& LocalAt(std::int64_t second);
+  std::int64_t localSecond_ = -1;
+  struct tm local_ {};
+  std::vector<pollfd> pollFds_;  // kept from rest to rest
 };
 
 // A clock that moves only when told to, or when the program waits: a wait jumps straight to
@@ -74,7 +87,7 @@ class ManualClock final : public Clock {
   DosDate Date() override { return date_; }
   CivilTime Utc() override;
   Micros NextSecond() override;
-  void WaitUntil(Micros deadline, std::span<const int> readableFds) override;
+  bool WaitUntil(Micros deadline, std::span<const int> readableFds) override;
 
   void Advance(Micros micros) { now_ += micros; }
   // Sets the wall clock: it reads this time of day now and runs on with the monotonic clock.

@@ -164,8 +164,9 @@ void Pc::RestUntil(Micros deadline) {
   // A rest whose deadline has come already waits for nothing: the devices catch up as in a
   // busy pass, looking at their descriptors when a look is due, not at every such rest.
   const bool due = deadline <= clock_.Monotonic();
-  clock_.WaitUntil(deadline, fds);
+  restedQuietly_ = !clock_.WaitUntil(deadline, fds);
   CatchUpDevices(due);
+  restedQuietly_ = false;
 }
 
 void Pc::Service() {

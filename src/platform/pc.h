@@ -107,6 +107,9 @@ class Pc final : public DosClock {
   // The clock services alone, for what needs the time and no more of the PC.
   DosClock& ClockServices() { return *this; }
   Clock& ClockSource() { return clock_; }
+  // While the devices catch up after a rest: the rest ended at its deadline with none of their
+  // descriptors readable, so a device that waited on one need not look at it.
+  bool RestedQuietly() const { return restedQuietly_; }
   ScreenHost& Screen() { return *screen_; }
 
  private:
@@ -139,6 +142,7 @@ class Pc final : public DosClock {
   std::vector<std::unique_ptr<Device>> owned_;  // last: destroyed while the rest is there
   bool interruptsEnabled_ = true;
   bool catchingUp_ = false;
+  bool restedQuietly_ = false;
   bool inInterrupt_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -185,6 +186,56 @@ TEST(SystemClockTest, WaitForAPassedDeadlineReturnsAtOnce) {
   clock.WaitUntil(before - 1, {});
   // At once: not at the next second, nor after the longest rest of a minute.
   EXPECT_LT(clock.Monotonic() - before, kMicrosPerSecond / 2);
+}
+
+// A rest says whether it ended at its deadline with its descriptors quiet: the PC's devices
+// need not look at them then. A passed deadline waits for nothing and looks at nothing.
+TEST(SystemClockTest, AWaitSaysWhetherItsDescriptorsStayedQuiet) {
+  SystemClock clock;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::vector<int> watched = {fds[0]};
+  EXPECT_FALSE(clock.WaitUntil(clock.Monotonic() + 2000, watched)) << "quiet to the deadline";
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  const Micros before = clock.Monotonic();
+  EXPECT_TRUE(clock.WaitUntil(before + 10 * kMicrosPerSecond, watched)) << "readable";
+  EXPECT_LT(clock.Monotonic() - before, kMicrosPerSecond) << "and at once";
+  char byte = 0;
+  ASSERT_EQ(read(fds[0], &byte, 1), 1);
+  EXPECT_TRUE(clock.WaitUntil(clock.Monotonic() - 1, watched)) << "not looked at: may be readable";
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(PcClockTest, DevicesLearnWhetherTheRestEndedQuietly) {
+  SystemClock clock;
+  Pc pc(clock, ".");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  struct PipeDevice final : Device {
+    Pc* pc = nullptr;
+    int fd = -1;
+    Micros deadline = kNoDeadline;
+    std::vector<bool> quiet;
+    void CatchUp(Micros) override { quiet.push_back(pc->RestedQuietly()); }
+    Micros NextDeadline() const override { return deadline; }
+    int WaitFd() const override { return fd; }
+  } device;
+  device.pc = &pc;
+  device.fd = fds[0];
+  pc.AddDevice(device);
+  device.deadline = clock.Monotonic() + 2000;
+  pc.Delay(1);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  device.deadline = clock.Monotonic() + 10 * kMicrosPerSecond;
+  pc.ReleaseTimeSlice();
+  ASSERT_GE(device.quiet.size(), 2u);
+  EXPECT_TRUE(device.quiet.front()) << "the first rest ended at its deadline";
+  EXPECT_FALSE(device.quiet.back()) << "the last one for the readable pipe";
+  EXPECT_FALSE(pc.RestedQuietly()) << "only while the devices catch up";
+  pc.RemoveDevice(device);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

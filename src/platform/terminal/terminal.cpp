@@ -188,10 +188,11 @@ void Terminal::Bell() {
   if (!restored_) WriteOut("\a");
 }
 
-// The PC's full catch-ups come at the end of its rests.
+// The PC's full catch-ups come at the end of its rests; after one that ended at its deadline
+// with the keyboard and the wake pipe quiet there is nothing to read.
 void Terminal::CatchUp(Micros now) {
   restedAt_ = now;
-  CatchUpWith(now, true);
+  CatchUpWith(now, !pc_.RestedQuietly());
 }
 
 // A PC that has not rested for a frame is drawn from here; else the screen is drawn when the
