@@ -155,7 +155,8 @@ void Pc::AwaitDevice() {
 }
 
 void Pc::RestUntil(Micros deadline) {
-  std::vector<int> fds;
+  std::vector<int>& fds = restFds_;  // kept from rest to rest
+  fds.clear();
   for (Device* device : devices_) {
     deadline = std::min(deadline, device->NextDeadline());
     if (const int fd = device->WaitFd(); fd >= 0) fds.push_back(fd);

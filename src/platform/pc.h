@@ -143,6 +143,7 @@ class Pc final : public DosClock {
   bool interruptsEnabled_ = true;
   bool catchingUp_ = false;
   bool restedQuietly_ = false;
+  std::vector<int> restFds_;
   bool inInterrupt_ = false;
 };
 

@@ -123,10 +123,11 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
     place_ = *place;
   }
   const auto& bytes = video.Bytes();
-  std::vector<CellRun> runs;
+  std::vector<CellRun>& runs = runs_;  // kept from drawing to drawing
+  runs.clear();
   frame_->Begin(LINES, COLS);
   if (drawnValid_) {
-    runs = ChangedRuns(drawn_, bytes);
+    ChangedRuns(drawn_, bytes, runs);
   } else {
     frame_->Clear();
     for (int row = 1; row <= VideoMemory::kRows; ++row)

@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/cp866.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/screen_diff.h"
 #include "platform/terminal/screen_place.h"
 #include "platform/video_memory.h"
 
@@ -61,6 +63,7 @@ class CursesScreen {
   ColourDepth depth_ = ColourDepth::None;
   int pairs_ = 0;
   std::optional<FrameWriter> frame_;
+  std::vector<CellRun> runs_;
   std::array<std::uint8_t, VideoMemory::kBytes> drawn_{};
   bool drawnValid_ = false;
   int cursorRow_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace stentor {
@@ -15,11 +17,16 @@ constexpr int kNcvBold = 32;
 // ncurses' colour pair 0, which it sets between its drawings.
 constexpr int kNormalForeground = 7;
 constexpr int kNormalBackground = 0;
+// The cursor address of nearly every terminal (ANSI's CUP, rows and columns from 1): written
+// without going through tiparm.
+constexpr std::string_view kAnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
 
 }  // namespace
 
 FrameWriter::FrameWriter(TerminalCodes codes, ColourDepth depth)
-    : codes_(std::move(codes)), depth_(depth) {
+    : codes_(std::move(codes)),
+      depth_(depth),
+      ansiAddress_(codes_.cursorAddress == kAnsiCursorAddress) {
   for (int set = 0; set < static_cast<int>(attributeStrings_.size()); ++set) {
     attributeStrings_[static_cast<std::size_t>(set)] = WithAttributes(
         codes_.attributes, (set & kReverse) != 0, (set & kBlink) != 0, (set & kBold) != 0);
@@ -85,7 +92,13 @@ void FrameWriter::Move(int row, int column) {
 const std::string& FrameWriter::CursorAddress(int row, int column) {
   Address& address = addresses_[static_cast<std::size_t>(row * 7 + column) % addresses_.size()];
   if (address.row != row || address.column != column) {
-    address = {row, column, WithParameters(codes_.cursorAddress, row, column)};
+    address.row = row;
+    address.column = column;
+    if (ansiAddress_) {
+      address.bytes = "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+    } else {
+      address.bytes = WithParameters(codes_.cursorAddress, row, column);
+    }
   }
   return address.bytes;
 }

@@ -43,6 +43,7 @@ class FrameWriter {
 
   TerminalCodes codes_;
   ColourDepth depth_;
+  bool ansiAddress_;                             // the terminal's cup is ANSI's
   std::array<std::string, 8> attributeStrings_;  // sgr for each set of our three attributes
   std::array<std::string, 16> foregrounds_;
   std::array<std::string, 16> backgrounds_;

@@ -18,7 +18,14 @@ bool CellDiffers(std::span<const std::uint8_t> a, std::span<const std::uint8_t> 
 std::vector<CellRun> ChangedRuns(std::span<const std::uint8_t> drawn,
                                  std::span<const std::uint8_t> now) {
   std::vector<CellRun> runs;
-  if (drawn.size() < VideoMemory::kBytes || now.size() < VideoMemory::kBytes) return runs;
+  ChangedRuns(drawn, now, runs);
+  return runs;
+}
+
+void ChangedRuns(std::span<const std::uint8_t> drawn, std::span<const std::uint8_t> now,
+                 std::vector<CellRun>& runs) {
+  runs.clear();
+  if (drawn.size() < VideoMemory::kBytes || now.size() < VideoMemory::kBytes) return;
   constexpr std::size_t kRowBytes = 2 * VideoMemory::kColumns;
   for (int row = 1; row <= VideoMemory::kRows; ++row) {
     const std::size_t rowStart = 2 * VideoMemory::CellIndex(row, 1);
@@ -34,7 +41,6 @@ std::vector<CellRun> ChangedRuns(std::span<const std::uint8_t> drawn,
       }
     }
   }
-  return runs;
 }
 
 }  // namespace stentor

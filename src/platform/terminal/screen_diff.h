@@ -18,5 +18,8 @@ struct CellRun {
 // what was drawn and what is there now, as runs that never cross a row's end.
 std::vector<CellRun> ChangedRuns(std::span<const std::uint8_t> drawn,
                                  std::span<const std::uint8_t> now);
+// The same into runs, which keeps its room from drawing to drawing.
+void ChangedRuns(std::span<const std::uint8_t> drawn, std::span<const std::uint8_t> now,
+                 std::vector<CellRun>& runs);
 
 }  // namespace stentor

@@ -188,11 +188,16 @@ void Terminal::Bell() {
   if (!restored_) WriteOut("\a");
 }
 
-// The PC's full catch-ups come at the end of its rests; after one that ended at its deadline
-// with the keyboard and the wake pipe quiet there is nothing to read.
+// The PC's full catch-ups come at the end of its rests; a rest that ended at its deadline
+// with the keyboard and the wake pipe quiet was a look that found nothing.
 void Terminal::CatchUp(Micros now) {
   restedAt_ = now;
-  CatchUpWith(now, !pc_.RestedQuietly());
+  const bool quiet = pc_.RestedQuietly();
+  if (quiet) {
+    lastLook_ = now;
+    lastLookFound_ = false;
+  }
+  CatchUpWith(now, !quiet);
 }
 
 // A PC that has not rested for a frame is drawn from here; else the screen is drawn when the
