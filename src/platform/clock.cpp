@@ -96,6 +96,7 @@ Micros SystemClock::NextSecond() {
 
 bool SystemClock::WaitUntil(Micros deadline, std::span<const int> readableFds) {
   pollFds_.clear();
+  polled_ = false;
   for (int fd : readableFds) pollFds_.push_back({fd, POLLIN, 0});
   int timeoutMs = -1;
   if (deadline != kNoDeadline) {
@@ -105,7 +106,15 @@ bool SystemClock::WaitUntil(Micros deadline, std::span<const int> readableFds) {
     timeoutMs = static_cast<int>(std::clamp<Micros>((left + 999) / 1000, 0, 60'000));
   }
   if (pollFds_.empty() && timeoutMs < 0) timeoutMs = 60'000;
-  return poll(pollFds_.data(), pollFds_.size(), timeoutMs) != 0;
+  const int ready = poll(pollFds_.data(), pollFds_.size(), timeoutMs);
+  polled_ = ready >= 0;
+  return ready != 0;
+}
+
+bool SystemClock::LeftQuiet(int fd) const {
+  if (!polled_) return false;
+  return std::any_of(pollFds_.begin(), pollFds_.end(),
+                     [fd](const pollfd& p) { return p.fd == fd && p.revents == 0; });
 }
 
 ManualClock::ManualClock() {

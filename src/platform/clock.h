@@ -52,6 +52,8 @@ class Clock {
   // Rests until the deadline has passed or one of the descriptors is readable. False when the
   // rest is known to have ended at its deadline with none of them readable.
   virtual bool WaitUntil(Micros deadline, std::span<const int> readableFds) = 0;
+  // Whether the last wait watched this descriptor and ended with it not readable.
+  virtual bool LeftQuiet(int /*fd*/) const { return false; }
 };
 
 class SystemClock final : public Clock {
@@ -62,6 +64,7 @@ class SystemClock final : public Clock {
   CivilTime Utc() override;
   Micros NextSecond() override;
   bool WaitUntil(Micros deadline, std::span<const int> readableFds) override;
+  bool LeftQuiet(int fd) const override;
 
  private:
   // The local time of a second of the real-time clock; the main loop asks for it at every
@@ -70,6 +73,7 @@ class SystemClock final : public Clock {
   std::int64_t localSecond_ = -1;
   struct tm local_ {};
   std::vector<pollfd> pollFds_;  // kept from rest to rest
+  bool polled_ = false;          // and what the last wait's poll found in them
 };
 
 // A clock that moves only when told to, or when the program waits: a wait jumps straight to

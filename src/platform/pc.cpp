@@ -166,8 +166,13 @@ void Pc::RestUntil(Micros deadline) {
   // busy pass, looking at their descriptors when a look is due, not at every such rest.
   const bool due = deadline <= clock_.Monotonic();
   restedQuietly_ = !clock_.WaitUntil(deadline, fds);
+  catchingUpAfterRest_ = true;
+  // A device may end the program from its catch-up: what the rest found holds for it alone.
+  struct Guard {
+    Pc& pc;
+    ~Guard() { pc.restedQuietly_ = pc.catchingUpAfterRest_ = false; }
+  } guard{*this};
   CatchUpDevices(due);
-  restedQuietly_ = false;
 }
 
 void Pc::Service() {

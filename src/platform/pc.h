@@ -110,6 +110,8 @@ class Pc final : public DosClock {
   // While the devices catch up after a rest: the rest ended at its deadline with none of their
   // descriptors readable, so a device that waited on one need not look at it.
   bool RestedQuietly() const { return restedQuietly_; }
+  // The same for one descriptor: the rest watched it and it was not readable at the rest's end.
+  bool RestLeftQuiet(int fd) const { return catchingUpAfterRest_ && clock_.LeftQuiet(fd); }
   ScreenHost& Screen() { return *screen_; }
 
  private:
@@ -143,6 +145,7 @@ class Pc final : public DosClock {
   bool interruptsEnabled_ = true;
   bool catchingUp_ = false;
   bool restedQuietly_ = false;
+  bool catchingUpAfterRest_ = false;
   std::vector<int> restFds_;
   bool inInterrupt_ = false;
 };

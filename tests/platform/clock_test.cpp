@@ -194,17 +194,21 @@ TEST(SystemClockTest, AWaitSaysWhetherItsDescriptorsStayedQuiet) {
   SystemClock clock;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const std::vector<int> watched = {fds[0]};
+  int other[2];
+  ASSERT_EQ(pipe(other), 0);
+  const std::vector<int> watched = {fds[0], other[0]};
   EXPECT_FALSE(clock.WaitUntil(clock.Monotonic() + 2000, watched)) << "quiet to the deadline";
-  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(clock.LeftQuiet(fds[0]));
+  ASSERT_EQ(write(other[1], "x", 1), 1);
   const Micros before = clock.Monotonic();
   EXPECT_TRUE(clock.WaitUntil(before + 10 * kMicrosPerSecond, watched)) << "readable";
   EXPECT_LT(clock.Monotonic() - before, kMicrosPerSecond) << "and at once";
-  char byte = 0;
-  ASSERT_EQ(read(fds[0], &byte, 1), 1);
+  EXPECT_TRUE(clock.LeftQuiet(fds[0])) << "the other one was";
+  EXPECT_FALSE(clock.LeftQuiet(other[0]));
+  EXPECT_FALSE(clock.LeftQuiet(other[1])) << "not watched";
   EXPECT_TRUE(clock.WaitUntil(clock.Monotonic() - 1, watched)) << "not looked at: may be readable";
-  close(fds[0]);
-  close(fds[1]);
+  EXPECT_FALSE(clock.LeftQuiet(fds[0]));
+  for (const int fd : {fds[0], fds[1], other[0], other[1]}) close(fd);
 }
 
 TEST(PcClockTest, DevicesLearnWhetherTheRestEndedQuietly) {

@@ -188,11 +188,11 @@ void Terminal::Bell() {
   if (!restored_) WriteOut("\a");
 }
 
-// The PC's full catch-ups come at the end of its rests; a rest that ended at its deadline
-// with the keyboard and the wake pipe quiet was a look that found nothing.
+// The PC's full catch-ups come at the end of its rests; a rest that ended with the keyboard
+// and the wake pipe quiet was a look that found nothing.
 void Terminal::CatchUp(Micros now) {
   restedAt_ = now;
-  const bool quiet = pc_.RestedQuietly();
+  const bool quiet = pc_.RestLeftQuiet(waitFd_);
   if (quiet) {
     lastLook_ = now;
     lastLookFound_ = false;
