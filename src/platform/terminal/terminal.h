@@ -39,7 +39,7 @@ struct TerminalOptions {
 // Opened, it puts the keyboard in raw mode (keys, Ctrl-C included, come to the PC) and takes
 // the signals. Until the program's screen is built, console output goes to the terminal as
 // plain UTF-8 text and stays in the user's scrollback. EnterFullScreen switches to the
-// alternate screen, where video memory is shown through ncurses, the mouse reports left
+// alternate screen, where video memory is shown (CursesScreen), the mouse reports left
 // clicks, and where the kitty keyboard protocol, when the terminal has it, reports Ctrl and
 // Alt as they go down and up (on the Linux console the shift state is polled instead).
 //
