@@ -221,9 +221,11 @@ void SerialDeviceLine::ReadInput(Micros now) {
     if (got > 0 && !found) NoteFound(now);
     found = found || got > 0;
     if (got > 0) {
-      input_.insert(input_.end(), buffer.begin(), buffer.begin() + got);
+      // One by one at the back: a range inserted into an empty deque goes in at its front,
+      // which takes a new block each time.
+      for (ssize_t i = 0; i < got; ++i) input_.push_back(buffer[static_cast<std::size_t>(i)]);
       if (static_cast<std::size_t>(got) < room) return;  // all there was
-      lastLookFound_ = true;  // a full read: more may be waiting
+      lastLookFound_ = true;                             // a full read: more may be waiting
       continue;
     }
     // A hung-up tty reads as end of file; a pseudo-terminal whose other side closed, EIO.
