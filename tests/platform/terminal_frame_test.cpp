@@ -170,6 +170,26 @@ TEST_P(TerminalFrameTest, ChangesDrawnLaterShowAsVideoMemoryHasThem) {
   }
 }
 
+// A terminal that stops taking output on a descriptor another program made non-blocking: the
+// drawings it did not take whole are drawn again once it takes output again.
+TEST_P(TerminalFrameTest, ADrawingTheTerminalDidNotTakeIsDrawnAgainWhole) {
+  Draw();
+  const int flags = fcntl(slave_, F_GETFL);
+  ASSERT_EQ(fcntl(slave_, F_SETFL, flags | O_NONBLOCK), 0);
+  for (int round = 0; round < 40; ++round) {
+    for (int cell = 0; cell < VideoMemory::kRows * VideoMemory::kColumns; ++cell) {
+      video_.SetCell(1 + cell / VideoMemory::kColumns, 1 + cell % VideoMemory::kColumns,
+                     static_cast<std::uint8_t>(0x41 + (cell + round) % 26),
+                     static_cast<std::uint8_t>(cell * 3 + round));
+    }
+    screen_->Draw(video_, cp866_);  // nobody reads: the pseudo-terminal fills up
+  }
+  ASSERT_EQ(fcntl(slave_, F_SETFL, flags), 0);
+  Show();
+  Draw();  // video memory as at the last drawing
+  ExpectScreen();
+}
+
 std::string KindName(const ::testing::TestParamInfo<Kind>& kind) {
   std::string name = kind.param.type;
   for (char& c : name) {

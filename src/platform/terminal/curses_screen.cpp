@@ -155,16 +155,22 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
   cursorRow_ = row;
   cursorColumn_ = column;
   frame_->PlaceCursor(place_.top + row - 1, place_.left + column - 1);
-  Write(frame_->Finish());
+  // A drawing the terminal did not take whole (its descriptor made non-blocking by another
+  // program, say) leaves the screen unknown: the next one draws everything.
+  if (!Write(frame_->Finish())) {
+    drawnValid_ = false;
+    frame_->Forget();
+  }
 }
 
-void CursesScreen::Write(std::string_view bytes) const {
+bool CursesScreen::Write(std::string_view bytes) const {
   while (!bytes.empty()) {
     const ssize_t n = write(outFd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal has gone: nothing more to show
+    if (n <= 0) return false;  // the terminal has gone, or takes nothing now
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void CursesScreen::ShowNotice() {

@@ -55,7 +55,7 @@ class CursesScreen {
 
   std::optional<ScreenPlace> Place() const;
   void ShowNotice();
-  void Write(std::string_view bytes) const;
+  bool Write(std::string_view bytes) const;
   void SetUpColours();
 
   std::unique_ptr<Handles> handles_;
