@@ -130,8 +130,8 @@ void AfskDemodulator::CarriersChanged() {
     // tones were looked for so and the first characters perhaps passed over.
     carriersLetGo_ = notch_.LetGo();
     keyedFrom_ = history_.Newest() - std::llround(kKeyedBits * samplesPerBit_);
+    watch_.Forget();
     if (open_) {
-      watch_.Forget();
       SquelchChanged();
       Replay(std::max(
           {keyedFrom_, decodedTo_, history_.Newest() - static_cast<std::int64_t>(recent_.size())}));

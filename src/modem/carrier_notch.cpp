@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 #include "modem/fft.h"
 
@@ -20,6 +21,7 @@ constexpr double kDrop = 0.25;
 // The share of a transform's bits that may drop in a carrier (noise on a weak one); a run of
 // LTRS, the fewest drops a keyed tone makes, has one in 7.5.
 constexpr double kMostDrops = 0.04;
+constexpr double kHalvesRatio = 0.5;  // the line's level in one half over that in the other
 // Let go after this many bits with under kGone of the level in the last kLetGoBits bits: a
 // space or a carrier gone, which noise on a carrier that was found is far from.
 constexpr double kGone = 0.1;
@@ -65,9 +67,11 @@ std::complex<float> CarrierNotch::Push(std::complex<float> sample) {
   ++newest_;
   std::complex<float> out = sample;
   for (Carrier& carrier : carriers_) out -= Follow(carrier, sample);
-  letGo_ += static_cast<std::uint32_t>(std::erase_if(carriers_, [](const Carrier& carrier) {
+  letGo_ += static_cast<std::uint32_t>(std::erase_if(carriers_, [&](const Carrier& carrier) {
     const int needed = carrier.level > kClearRatio * carrier.noise ? 1 : kLetGoDrops;
-    return std::popcount(carrier.drops & kLetGoBits) >= needed;
+    if (std::popcount(carrier.drops & kLetGoBits) < needed) return false;
+    released_.push_back({.step = carrier.step, .at = newest_});
+    return true;
   }));
   if (++sinceAnalysis_ >= hop_ && filled_ == size_) {
     sinceAnalysis_ = 0;
@@ -133,7 +137,7 @@ void CarrierNotch::Analyse() {
   }
   for (const Line& line : Candidates(Spectrum())) {
     if (carriers_.size() >= kMostCarriers) break;
-    if (Near(line.step)) continue;
+    if (Near(line.step) || LetGoLately(line.step)) continue;
     const double step = Refined(line.step);
     double level = 0.0;
     double noise = 0.0;
@@ -234,16 +238,35 @@ bool CarrierNotch::Steady(double step, double& level, double& noise) const {
   noise = 0.0;
   for (const std::complex<double> mean : means) noise += std::norm(mean - average);
   noise /= static_cast<double>(means.size());
-  // The level of the line where it is, not of the transform: a line that came up halfway
-  // through it is no carrier yet.
-  std::vector<double> sorted = energies;
-  const auto high = static_cast<std::ptrdiff_t>(sorted.size() * 4 / 5);
-  std::nth_element(sorted.begin(), sorted.begin() + high, sorted.end());
-  level = sorted[static_cast<std::size_t>(high)];
-  if (level <= kTiny) return false;
+  const auto median = [](std::vector<double> values) {
+    const auto middle = static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), values.begin() + middle, values.end());
+    return values[static_cast<std::size_t>(middle)];
+  };
+  level = median(energies);
+  // The same level in both halves: a line that came up halfway through is no carrier yet.
+  const auto half = energies.begin() + static_cast<std::ptrdiff_t>(energies.size() / 2);
+  const double first = median({energies.begin(), half});
+  const double second = median({half, energies.end()});
+  if (level <= kTiny || std::min(first, second) < kHalvesRatio * std::max(first, second)) {
+    return false;
+  }
   const auto drops =
       std::count_if(energies.begin(), energies.end(), [&](double e) { return e < kDrop * level; });
+  // What it is let go against: its mean, as followed from then on.
+  level =
+      std::accumulate(energies.begin(), energies.end(), 0.0) / static_cast<double>(energies.size());
   return static_cast<double>(drops) <= kMostDrops * static_cast<double>(energies.size());
+}
+
+bool CarrierNotch::LetGoLately(double step) {
+  std::erase_if(released_, [&](const Released& released) {
+    return released.at < newest_ - static_cast<std::int64_t>(size_);
+  });
+  const double reach = kNearBins * 2.0 * std::numbers::pi / static_cast<double>(size_);
+  return std::any_of(released_.begin(), released_.end(), [&](const Released& released) {
+    return std::abs(released.step - step) < reach;
+  });
 }
 
 bool CarrierNotch::Near(double step) const {

@@ -12,11 +12,11 @@ namespace stentor {
 // A carrier is a narrow line whose level holds over seconds. Every half of a long
 // transform (about 2.5 s) the strongest lines are looked at: one whose few bins hold far more
 // power than its surroundings (a keyed tone spreads over its keying sidebands) and whose level
-// at that frequency, bit by bit over the whole transform, hardly ever drops (a keyed tone drops
-// in every character, even in a run of LTRS) is a carrier. Its amplitude and phase are then
-// followed and subtracted, sample by sample: a notch a few Hz wide, which a keyed tone 60 Hz
-// away does not notice. As soon as the line is all but gone in a few bits of the last few
-// characters (the carrier keys, a station that idled on mark has begun to send, or it has
+// at that frequency, bit by bit over the whole transform, holds in both halves and hardly ever
+// drops (a keyed tone drops in every character, even in a run of LTRS) is a carrier. Its amplitude
+// and phase are then followed and subtracted, sample by sample: a notch a few Hz wide, which a
+// keyed tone 60 Hz away does not notice. As soon as the line is all but gone in a few bits of the
+// last few characters (the carrier keys, a station that idled on mark has begun to send, or it has
 // gone), it is let go.
 class CarrierNotch {
  public:
@@ -56,6 +56,10 @@ class CarrierNotch {
     double step = 0.0;
     double level = 0.0;
   };
+  struct Released {
+    double step = 0.0;
+    std::int64_t at = 0;  // the sample where it was let go
+  };
 
   void Analyse();
   std::vector<double> Spectrum() const;
@@ -68,6 +72,8 @@ class CarrierNotch {
   // Takes the sample into what is known of the carrier; returns the carrier in it.
   std::complex<float> Follow(Carrier& carrier, std::complex<float> sample);
   bool Near(double step) const;
+  // Let go within the last transform: not taken again while it still holds the time before.
+  bool LetGoLately(double step);
 
   Setup setup_;
   std::size_t size_;
@@ -82,6 +88,7 @@ class CarrierNotch {
   std::size_t sinceAnalysis_ = 0;
   std::int64_t newest_ = -1;
   std::vector<Carrier> carriers_;
+  std::vector<Released> released_;  // the carriers let go within the last transform
   std::uint32_t found_ = 0;
   std::uint32_t letGo_ = 0;
 };
