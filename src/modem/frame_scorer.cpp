@@ -63,7 +63,7 @@ void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, d
 }
 
 std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std::uint8_t data,
-                                                   bool pause,
+                                                   bool pause, bool roughly,
                                                    std::array<bool, kMaxWindows>& marks) const {
   std::complex<double> sum;
   std::complex<double> turn(1.0, 0.0);
@@ -91,8 +91,13 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
     tone.faded += evidence.faded;
     strength += mark ? windows.markStrength : windows.spaceStrength;
   }
-  return {LogBesselI0(2.0 * std::sqrt(std::norm(sum))) - strength,
-          pause ? pauseSum : ToneLevels::Combine(markSum) + ToneLevels::Combine(spaceSum)};
+  double separate = pauseSum;
+  if (!pause && roughly) {
+    separate = ToneLevels::CombineRoughly(markSum) + ToneLevels::CombineRoughly(spaceSum);
+  } else if (!pause) {
+    separate = ToneLevels::Combine(markSum) + ToneLevels::Combine(spaceSum);
+  }
+  return {LogBesselI0(2.0 * std::sqrt(std::norm(sum))) - strength, separate};
 }
 
 FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const ToneLevels& levels,
@@ -107,13 +112,13 @@ FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const Ton
   score.windows = windows_;
   score.ends = windows.ends;
   std::array<bool, kMaxWindows> marks{};
-  score.pause = mixture(Likelihoods(windows, 0, true, marks));
+  score.pause = mixture(Likelihoods(windows, 0, true, false, marks));
   const int values = 1 << frame_.dataBits;
   score.best = -1e300;
   double any = -1e300;
   for (int value = 0; value < values; ++value) {
     const auto data = static_cast<std::uint8_t>(value);
-    const double likelihood = mixture(Likelihoods(windows, data, false, marks));
+    const double likelihood = mixture(Likelihoods(windows, data, false, false, marks));
     any = AddLogs(any, likelihood);
     if (likelihood > score.best) {
       score.best = likelihood;
@@ -135,7 +140,7 @@ double FrameScorer::Likeliest(const EnergyHistory& history, const ToneLevels& le
   double best = -1e300;
   for (int value = 0; value < (1 << frame_.dataBits); ++value) {
     const auto [coherent, separate] =
-        Likelihoods(windows, static_cast<std::uint8_t>(value), false, marks);
+        Likelihoods(windows, static_cast<std::uint8_t>(value), false, true, marks);
     best = std::max({best, coherent + coherentShare, separate + separateShare});
   }
   return best;

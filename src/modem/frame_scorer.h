@@ -51,8 +51,9 @@ class FrameScorer {
   void Fill(const EnergyHistory& history, const ToneLevels& levels, double start, double bit,
             WindowSet& windows) const;
   // Log-likelihoods of one value (or of mark all through): in phase, and bit by bit.
+  // Roughly: the states of a tone's level as the likelier of the two rather than their sum.
   std::pair<double, double> Likelihoods(const WindowSet& windows, std::uint8_t data, bool pause,
-                                        std::array<bool, kMaxWindows>& marks) const;
+                                        bool roughly, std::array<bool, kMaxWindows>& marks) const;
 
   CharacterFrame frame_;
   double shiftFrequency_;  // mark less space, radians per sample

@@ -13,9 +13,15 @@ constexpr double kTiny = 1e-30;
 // and back within a second.
 constexpr double kFadedChance = 0.02;
 
+const double kSteadyShare = std::log1p(-kFadedChance);
+const double kFadedShare = std::log(kFadedChance);
+
 double AddLogs(double a, double b) {
   const double high = std::max(a, b);
-  return high + std::log1p(std::exp(std::min(a, b) - high));
+  const double low = std::min(a, b);
+  // exp(-40) is below a double's precision beside 1.
+  if (high - low > 40.0) return high;
+  return high + std::log1p(std::exp(low - high));
 }
 
 }  // namespace
@@ -41,13 +47,18 @@ double LogBesselI0(double x) {
   return x - 0.5 * std::log(x) + std::log(series);
 }
 
-double ToneLevels::Tone::Amplitude() const {
-  return std::sqrt(std::max(on - off, 0.0));
+void ToneLevels::Tone::Derive() {
+  amplitude = std::sqrt(std::max(on - off, 0.0));
+  const double spread = amplitude * amplitude + off;
+  fadedBase = std::log(off / spread);
+  fadedSlope = 1.0 / off - 1.0 / spread;
 }
 
 void ToneLevels::Reset(double noise, double signal) {
   const double off = std::max(noise, kTiny);
-  mark_ = {off + std::max(signal, 0.0), off};
+  mark_.on = off + std::max(signal, 0.0);
+  mark_.off = off;
+  mark_.Derive();
   space_ = mark_;
   ++version_;
 }
@@ -56,6 +67,7 @@ void ToneLevels::LearnTone(Tone& tone, double energy, double onChance) {
   tone.on += kLearnRate * onChance * (energy - tone.on);
   tone.off += kLearnRate * (1.0 - onChance) * (energy - tone.off);
   tone.off = std::max(tone.off, kTiny);
+  tone.Derive();
 }
 
 void ToneLevels::Learn(double mark, double space, double markChance) {
@@ -73,10 +85,8 @@ ToneLevels::Evidence ToneLevels::EvidenceOf(const Tone& tone, double energy) {
   // turns every character into a pause on mark until the fade is over.
   const double amplitude = tone.Amplitude();
   const double x = 2.0 * amplitude * std::sqrt(std::max(energy, 0.0)) / tone.off;
-  const double spread = amplitude * amplitude + tone.off;
   return {.steady = LogBesselI0(x) - amplitude * amplitude / tone.off,
-          .faded = std::log(tone.off / spread) +
-                   std::clamp(energy, 0.0, tone.on) * (1.0 / tone.off - 1.0 / spread)};
+          .faded = tone.fadedBase + std::clamp(energy, 0.0, tone.on) * tone.fadedSlope};
 }
 
 ToneLevels::Evidence ToneLevels::EvidenceOf(bool mark, double energy) const {
@@ -84,7 +94,11 @@ ToneLevels::Evidence ToneLevels::EvidenceOf(bool mark, double energy) const {
 }
 
 double ToneLevels::Combine(const Evidence& sum) {
-  return AddLogs(sum.steady + std::log1p(-kFadedChance), sum.faded + std::log(kFadedChance));
+  return AddLogs(sum.steady + kSteadyShare, sum.faded + kFadedShare);
+}
+
+double ToneLevels::CombineRoughly(const Evidence& sum) {
+  return std::max(sum.steady + kSteadyShare, sum.faded + kFadedShare);
 }
 
 double ToneLevels::Llr(double mark, double space) const {

@@ -31,6 +31,8 @@ class ToneLevels {
   // bits of one character: a fade lasts longer than a character), from their summed evidence:
   // at the level learned, or by a small chance faded away from it.
   static double Combine(const Evidence& sum);
+  // The likelier of the two alone (within log 2 of the above), for comparing starts.
+  static double CombineRoughly(const Evidence& sum);
   // The tone's amplitude over the noise's power: how much the filter's sum counts when sums
   // are added up in phase.
   double Gain(bool mark) const;
@@ -48,7 +50,13 @@ class ToneLevels {
   struct Tone {
     double on = 2.0;  // mean energy with the tone sent
     double off = 1.0;
-    double Amplitude() const;
+    // Worked out from the two whenever they change: the tone's amplitude, and the faded
+    // evidence's constant and slope.
+    double amplitude = 1.0;
+    double fadedBase = -0.69314718055994531;  // log(off / on) for the defaults
+    double fadedSlope = 0.5;
+    double Amplitude() const { return amplitude; }
+    void Derive();
   };
   static Evidence EvidenceOf(const Tone& tone, double energy);
   static void LearnTone(Tone& tone, double energy, double onChance);
