@@ -229,7 +229,7 @@ TEST_P(DemodulatorBesideACarrier, TakesTheCarrierOutAndDecodesEveryCharacter) {
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   std::vector<std::uint8_t> got = Decode(demodulator, signal);
   // Until the carrier is known (two or three seconds), the carrier taken for the space may give
-  // blanks (all space), which print nothing.
+  // all-space characters (the RUS shift), left out here.
   std::erase(got, 0);
   EXPECT_EQ(got, sent);
   ASSERT_EQ(demodulator.Carriers().size(), 1U);
@@ -287,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
     Carriers, DemodulatorWhenACarrierComesUp,
     ::testing::Values(ArrivingCarrierCase{"SixtyHzAboveTheSpaceDuringTheSignal", 2355.0, 10.0, 8.0,
                                           3.0, 33, 1, 3},
-                      // Taken for the space at first, it gives blanks at a rate that is none of the
-                      // far station's.
+                      // Taken for the space at first, it gives all-space characters at a rate that
+                      // is none of the far station's.
                       ArrivingCarrierCase{"HalfwayAsStrongJustBeforeTheSignal", 2210.0, 0.0, 0.0,
                                           -6.0, 30, 0, 5}),
     [](const auto& param) { return std::string(param.param.name); });
