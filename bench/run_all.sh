@@ -176,7 +176,7 @@ echo "Stentor benchmarks, $(date '+%Y-%m-%d %H:%M'), $(sed -n 's/^model name[[:s
 
 header "Program: the real binary in a terminal, its screen read back"
 row "Start to first full screen (the slowest of 3 starts)" "$(fmt '%.1f ms' "$first")" "< 100 ms" "$(verdict "$first" '<' 100)"
-row "Peak memory (VmHWM), COM1 on the loopback plug or a pty" "$(fmt '%.1f MB' "$peak_mb")" "< 10 MB" "$(verdict "$peak" '<' 10240)"
+row "Peak memory (VmHWM), COM1 on the loopback plug or a pty" "$(fmt '%.1f MB' "$peak_mb")" "< 6 MB" "$(verdict "$peak" '<' 6144)"
 row "Start to first full screen with a 100,000-record ADIF log ($(fmt '%.0f MB' "$adif_mb"); the slowest of 3)" "$(fmt '%.1f ms' "$adif_first")" "well under 1 s (< 500 ms)" "$(verdict "$adif_first" '<' 500)"
 row "Peak memory (VmHWM) with that log / with none" "$(fmt '%.1f MB' "$adif_peak_mb") / $(fmt '%.1f MB' "$adif_none_mb")" "" ""
 row "CPU while idle ($(fmt %.0f "$idle_s") s, no input)" "$(fmt '%.2f %%' "$idle") of one core" "< 0.5 %" "$(verdict "$idle" '<' 0.5)"
