@@ -1,6 +1,7 @@
 #include "modem/frame_scorer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -30,7 +31,17 @@ struct FrameScorer::Window {
 FrameScorer::FrameScorer(const CharacterFrame& frame, double markFrequency, double spaceFrequency)
     : frame_(frame),
       shiftFrequency_(markFrequency - spaceFrequency),
-      windows_(frame.LeadingBits() + 2) {}
+      windows_(frame.LeadingBits() + 2) {
+  // The level of each window for each value: the mark before, then the character's bits.
+  levels_.resize(std::size_t{1} << frame.dataBits);
+  for (std::size_t value = 0; value < levels_.size(); ++value) {
+    std::uint16_t levels = 1;
+    for (int j = 1; j < windows_; ++j) {
+      if (FrameBitIsMark(frame, static_cast<std::uint8_t>(value), j - 1)) levels |= 1U << j;
+    }
+    levels_[value] = levels;
+  }
+}
 
 // The windows of one start, filled in.
 struct FrameScorer::WindowSet {
@@ -62,42 +73,50 @@ void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, d
   }
 }
 
-std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std::uint8_t data,
-                                                   bool pause, bool roughly,
-                                                   std::array<bool, kMaxWindows>& marks) const {
-  std::complex<double> sum;
+FrameScorer::Sums FrameScorer::Sum(const WindowSet& windows, std::uint16_t levels, bool pause,
+                                   std::array<bool, kMaxWindows>& marks) const {
+  Sums sums;
   std::complex<double> turn(1.0, 0.0);
-  // Bit by bit, each tone at its level all through the character or faded all through: a fade
-  // lasts longer than a character, while a burst of noise may look like one in a single bit.
-  ToneLevels::Evidence markSum;
-  ToneLevels::Evidence spaceSum;
-  double pauseSum = 0.0;
-  double strength = 0.0;
   for (int j = 0; j < windows_; ++j) {
     const auto slot = static_cast<std::size_t>(j);
-    const bool mark = pause || j == 0 || FrameBitIsMark(frame_, data, j - 1);
+    const bool mark = ((levels >> j) & 1U) != 0;
     if (j > 0 && mark != marks[slot - 1]) {
       turn *= mark ? std::conj(windows.each[slot].markToSpace) : windows.each[slot].markToSpace;
     }
     marks[slot] = mark;
     const Window& w = windows.each[slot];
-    sum += (mark ? w.mark : w.space) * turn;
+    sums.inPhase += (mark ? w.mark : w.space) * turn;
     // A pause may hold a gap in the mark as long as a bit (a jump of phase, a click blanked)
     // with no fade of the mark around it.
-    if (pause) pauseSum += ToneLevels::Combine(w.markEvidence);
-    ToneLevels::Evidence& tone = mark ? markSum : spaceSum;
+    if (pause) sums.pause += ToneLevels::Combine(w.markEvidence);
+    ToneLevels::Evidence& tone = mark ? sums.mark : sums.space;
     const ToneLevels::Evidence& evidence = mark ? w.markEvidence : w.spaceEvidence;
     tone.steady += evidence.steady;
     tone.faded += evidence.faded;
-    strength += mark ? windows.markStrength : windows.spaceStrength;
+    sums.strength += mark ? windows.markStrength : windows.spaceStrength;
   }
-  double separate = pauseSum;
-  if (!pause && roughly) {
-    separate = ToneLevels::CombineRoughly(markSum) + ToneLevels::CombineRoughly(spaceSum);
-  } else if (!pause) {
-    separate = ToneLevels::Combine(markSum) + ToneLevels::Combine(spaceSum);
-  }
-  return {LogBesselI0(2.0 * std::sqrt(std::norm(sum))) - strength, separate};
+  return sums;
+}
+
+double FrameScorer::InPhase(const Sums& sums) {
+  return LogBesselI0(2.0 * std::sqrt(std::norm(sums.inPhase))) - sums.strength;
+}
+
+double FrameScorer::BitByBit(const Sums& sums) {
+  return ToneLevels::Combine(sums.mark) + ToneLevels::Combine(sums.space);
+}
+
+double FrameScorer::BitByBitRoughly(const Sums& sums) {
+  return ToneLevels::CombineRoughly(sums.mark) + ToneLevels::CombineRoughly(sums.space);
+}
+
+std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std::uint8_t data,
+                                                   bool pause,
+                                                   std::array<bool, kMaxWindows>& marks) const {
+  // Bit by bit, each tone at its level all through the character or faded all through: a fade
+  // lasts longer than a character, while a burst of noise may look like one in a single bit.
+  const Sums sums = Sum(windows, pause ? kAllMark : levels_[data], pause, marks);
+  return {InPhase(sums), pause ? sums.pause : BitByBit(sums)};
 }
 
 FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const ToneLevels& levels,
@@ -112,13 +131,13 @@ FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const Ton
   score.windows = windows_;
   score.ends = windows.ends;
   std::array<bool, kMaxWindows> marks{};
-  score.pause = mixture(Likelihoods(windows, 0, true, false, marks));
+  score.pause = mixture(Likelihoods(windows, 0, true, marks));
   const int values = 1 << frame_.dataBits;
   score.best = -1e300;
   double any = -1e300;
   for (int value = 0; value < values; ++value) {
     const auto data = static_cast<std::uint8_t>(value);
-    const double likelihood = mixture(Likelihoods(windows, data, false, false, marks));
+    const double likelihood = mixture(Likelihoods(windows, data, false, marks));
     any = AddLogs(any, likelihood);
     if (likelihood > score.best) {
       score.best = likelihood;
@@ -137,13 +156,38 @@ double FrameScorer::Likeliest(const EnergyHistory& history, const ToneLevels& le
   std::array<bool, kMaxWindows> marks{};
   const double coherentShare = std::log(kCoherentShare);
   const double separateShare = std::log(1.0 - kCoherentShare);
+  // Only the greatest counts, and the log-likelihood in phase is bounded above by what its sum
+  // gives without a logarithm (log I0(x) <= x): where the bound stays at or below the best so
+  // far, it cannot be the best, and its logarithm is left out. The likeliest value bit by bit
+  // goes first, so that the best is high from the start; the greatest of a set does not depend
+  // on the order it is taken in.
   double best = -1e300;
-  for (int value = 0; value < (1 << frame_.dataBits); ++value) {
-    const auto [coherent, separate] =
-        Likelihoods(windows, static_cast<std::uint8_t>(value), false, true, marks);
-    best = std::max({best, coherent + coherentShare, separate + separateShare});
+  const auto take = [&](std::uint16_t value) {
+    const Sums sums = Sum(windows, value, false, marks);
+    const double inPhaseBound = 2.0 * std::sqrt(std::norm(sums.inPhase)) - sums.strength;
+    if (inPhaseBound + coherentShare > best) best = std::max(best, InPhase(sums) + coherentShare);
+    best = std::max(best, BitByBitRoughly(sums) + separateShare);
+  };
+  const std::uint16_t first = HardDecision(windows);
+  take(first);
+  for (const std::uint16_t value : levels_) {
+    if (value != first) take(value);
   }
   return best;
+}
+
+std::uint16_t FrameScorer::HardDecision(const WindowSet& windows) const {
+  std::uint16_t decided = 0;
+  for (int j = 0; j < windows_; ++j) {
+    const Window& w = windows.each[static_cast<std::size_t>(j)];
+    if (std::norm(w.mark) >= std::norm(w.space)) decided |= static_cast<std::uint16_t>(1U << j);
+  }
+  // The nearest a value can have: the same data bits, whatever the other windows hold.
+  const auto near = std::min_element(levels_.begin(), levels_.end(), [&](auto a, auto b) {
+    return std::popcount(static_cast<unsigned>(a ^ decided)) <
+           std::popcount(static_cast<unsigned>(b ^ decided));
+  });
+  return *near;
 }
 
 }  // namespace stentor

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstdint>
+#include <vector>
 
 #include "modem/character_frame.h"
 #include "modem/energy_history.h"
@@ -50,14 +52,33 @@ class FrameScorer {
   struct WindowSet;
   void Fill(const EnergyHistory& history, const ToneLevels& levels, double start, double bit,
             WindowSet& windows) const;
+  // What the log-likelihoods of one value are worked out from: the sums in phase and each
+  // tone's evidence over its windows.
+  struct Sums {
+    std::complex<double> inPhase;
+    double strength = 0.0;
+    ToneLevels::Evidence mark;
+    ToneLevels::Evidence space;
+    double pause = 0.0;  // of mark all through, each window alone (only for a pause)
+  };
+  // `levels`: bit j set where window j is mark.
+  Sums Sum(const WindowSet& windows, std::uint16_t levels, bool pause,
+           std::array<bool, kMaxWindows>& marks) const;
+  static double InPhase(const Sums& sums);
+  static double BitByBit(const Sums& sums);
+  // The states of a tone's level as the likelier of the two rather than their sum.
+  static double BitByBitRoughly(const Sums& sums);
+  // The levels of the value nearest to each window's stronger tone.
+  std::uint16_t HardDecision(const WindowSet& windows) const;
   // Log-likelihoods of one value (or of mark all through): in phase, and bit by bit.
-  // Roughly: the states of a tone's level as the likelier of the two rather than their sum.
   std::pair<double, double> Likelihoods(const WindowSet& windows, std::uint8_t data, bool pause,
-                                        bool roughly, std::array<bool, kMaxWindows>& marks) const;
+                                        std::array<bool, kMaxWindows>& marks) const;
 
   CharacterFrame frame_;
   double shiftFrequency_;  // mark less space, radians per sample
   int windows_;
+  std::vector<std::uint16_t> levels_;  // of each value's windows, bit j set where j is mark
+  static constexpr std::uint16_t kAllMark = 0xFFFF;
 };
 
 }  // namespace stentor
