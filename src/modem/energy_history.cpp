@@ -6,10 +6,18 @@
 
 namespace stentor {
 
-EnergyHistory::EnergyHistory(std::size_t capacity) : entries_(capacity) {}
+namespace {
+
+// Samples whose evidence is kept: more than the characters looked at around a start span.
+constexpr std::size_t kKeptEvidence = 2048;
+
+}  // namespace
+
+EnergyHistory::EnergyHistory(std::size_t capacity) : entries_(capacity), evidence_(kKeptEvidence) {}
 
 void EnergyHistory::Push(std::complex<float> mark, std::complex<float> space) {
   entries_[static_cast<std::size_t>(next_) % entries_.size()] = {mark, space, 0.0, 0, false};
+  ForgetEvidence(next_);
   ++next_;
 }
 
@@ -17,6 +25,12 @@ void EnergyHistory::Replace(std::int64_t index, std::complex<float> mark,
                             std::complex<float> space) {
   if (!Holds(index)) return;
   entries_[static_cast<std::size_t>(index) % entries_.size()] = {mark, space, 0.0, 0, false};
+  ForgetEvidence(index);
+}
+
+void EnergyHistory::ForgetEvidence(std::int64_t index) {
+  KeptEvidence& kept = evidence_[static_cast<std::size_t>(index) % evidence_.size()];
+  if (kept.index == index) kept.index = -1;
 }
 
 bool EnergyHistory::Holds(std::int64_t index) const {
@@ -38,6 +52,21 @@ double EnergyHistory::Llr(std::int64_t index, const ToneLevels& levels) {
     entry.known = true;
   }
   return entry.llr;
+}
+
+EnergyHistory::ToneEvidence EnergyHistory::EvidenceAt(std::int64_t index,
+                                                      const ToneLevels& levels) {
+  const auto evidenceOf = [&] {
+    return ToneEvidence{.mark = levels.EvidenceOf(true, Mark(index)),
+                        .space = levels.EvidenceOf(false, Space(index))};
+  };
+  if (!Holds(index)) return evidenceOf();
+  KeptEvidence& kept = evidence_[static_cast<std::size_t>(index) % evidence_.size()];
+  if (kept.index != index || kept.levels != &levels || kept.version != levels.Version()) {
+    kept = {
+        .index = index, .levels = &levels, .version = levels.Version(), .evidence = evidenceOf()};
+  }
+  return kept.evidence;
 }
 
 ToneEnergies TonesOfCharacter(const EnergyHistory& history, double start, double bit, int windows) {

@@ -28,6 +28,13 @@ class EnergyHistory {
   float Space(std::int64_t index) const { return std::norm(At(index).space); }
   // The log-likelihood ratio of mark for the bit window that ends at the sample.
   double Llr(std::int64_t index, const ToneLevels& levels);
+  // Each tone's evidence for the bit window that ends at the sample (ToneLevels::EvidenceOf
+  // its energy), kept for the samples looked at lately until the levels change.
+  struct ToneEvidence {
+    ToneLevels::Evidence mark;
+    ToneLevels::Evidence space;
+  };
+  ToneEvidence EvidenceAt(std::int64_t index, const ToneLevels& levels);
 
  private:
   struct Entry {
@@ -38,8 +45,17 @@ class EnergyHistory {
     bool known = false;
   };
   const Entry& At(std::int64_t index) const;
+  void ForgetEvidence(std::int64_t index);
+
+  struct KeptEvidence {
+    std::int64_t index = -1;
+    const ToneLevels* levels = nullptr;
+    std::uint32_t version = 0;
+    ToneEvidence evidence;
+  };
 
   std::vector<Entry> entries_;
+  std::vector<KeptEvidence> evidence_;  // the sample's at index % size
   std::int64_t next_ = 0;
 };
 

@@ -51,8 +51,8 @@ struct FrameScorer::WindowSet {
   double spaceStrength = 0.0;
 };
 
-void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, double start,
-                       double bit, WindowSet& windows) const {
+void FrameScorer::Fill(EnergyHistory& history, const ToneLevels& levels, double start, double bit,
+                       WindowSet& windows) const {
   const double markGain = levels.Gain(true);
   const double spaceGain = levels.Gain(false);
   windows.markStrength = levels.Strength(true);
@@ -64,8 +64,9 @@ void FrameScorer::Fill(const EnergyHistory& history, const ToneLevels& levels, d
     Window& w = windows.each[slot];
     w.mark = std::complex<double>(history.MarkSum(end)) * markGain;
     w.space = std::complex<double>(history.SpaceSum(end)) * spaceGain;
-    w.markEvidence = levels.EvidenceOf(true, history.Mark(end));
-    w.spaceEvidence = levels.EvidenceOf(false, history.Space(end));
+    const EnergyHistory::ToneEvidence evidence = history.EvidenceAt(end, levels);
+    w.markEvidence = evidence.mark;
+    w.spaceEvidence = evidence.space;
     // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
     // phase (theta - w t), so a change from mark to space turns it by (w_mark - w_space) t.
     const double begins = start + (j - 1) * bit;
@@ -119,7 +120,7 @@ std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std
   return {InPhase(sums), pause ? sums.pause : BitByBit(sums)};
 }
 
-FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const ToneLevels& levels,
+FrameScorer::Score FrameScorer::Evaluate(EnergyHistory& history, const ToneLevels& levels,
                                          double start, double bit) const {
   WindowSet windows;
   Fill(history, levels, start, bit, windows);
@@ -149,7 +150,7 @@ FrameScorer::Score FrameScorer::Evaluate(const EnergyHistory& history, const Ton
   return score;
 }
 
-double FrameScorer::Likeliest(const EnergyHistory& history, const ToneLevels& levels, double start,
+double FrameScorer::Likeliest(EnergyHistory& history, const ToneLevels& levels, double start,
                               double bit) const {
   WindowSet windows;
   Fill(history, levels, start, bit, windows);

@@ -40,17 +40,16 @@ class FrameScorer {
 
   // The whole score of a character starting there (fractions of a sample count), its bits
   // `bit` samples long (the far transmitter's rate may differ a little from the nominal).
-  Score Evaluate(const EnergyHistory& history, const ToneLevels& levels, double start,
-                 double bit) const;
+  Score Evaluate(EnergyHistory& history, const ToneLevels& levels, double start, double bit) const;
   // Only the likeliest character's log-likelihood, roughly: for comparing starts and rates.
-  double Likeliest(const EnergyHistory& history, const ToneLevels& levels, double start,
+  double Likeliest(EnergyHistory& history, const ToneLevels& levels, double start,
                    double bit) const;
   int Windows() const { return windows_; }
 
  private:
   struct Window;
   struct WindowSet;
-  void Fill(const EnergyHistory& history, const ToneLevels& levels, double start, double bit,
+  void Fill(EnergyHistory& history, const ToneLevels& levels, double start, double bit,
             WindowSet& windows) const;
   // What the log-likelihoods of one value are worked out from: the sums in phase and each
   // tone's evidence over its windows.
