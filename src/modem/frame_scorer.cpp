@@ -35,11 +35,11 @@ FrameScorer::FrameScorer(const CharacterFrame& frame, double markFrequency, doub
   // The level of each window for each value: the mark before, then the character's bits.
   levels_.resize(std::size_t{1} << frame.dataBits);
   for (std::size_t value = 0; value < levels_.size(); ++value) {
-    std::uint16_t levels = 1;
+    unsigned levels = 1;
     for (int j = 1; j < windows_; ++j) {
       if (FrameBitIsMark(frame, static_cast<std::uint8_t>(value), j - 1)) levels |= 1U << j;
     }
-    levels_[value] = levels;
+    levels_[value] = static_cast<std::uint16_t>(levels);
   }
 }
 
