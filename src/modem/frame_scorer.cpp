@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 
 namespace stentor {
 namespace {
@@ -41,6 +42,12 @@ FrameScorer::FrameScorer(const CharacterFrame& frame, double markFrequency, doub
     }
     levels_[value] = static_cast<std::uint16_t>(levels);
   }
+  // Ordered by their windows from the first: one after another, they share the most.
+  treeOrder_ = levels_;
+  std::sort(treeOrder_.begin(), treeOrder_.end(), [](std::uint16_t a, std::uint16_t b) {
+    const auto differ = static_cast<unsigned>(a ^ b);
+    return differ != 0 && ((a >> std::countr_zero(differ)) & 1U) == 0;
+  });
 }
 
 // The windows of one start, filled in.
@@ -74,27 +81,32 @@ void FrameScorer::Fill(EnergyHistory& history, const ToneLevels& levels, double 
   }
 }
 
+void FrameScorer::Step(const WindowSet& windows, std::uint16_t levels, int j,
+                       std::array<bool, kMaxWindows>& marks, Sums& sums) const {
+  const auto slot = static_cast<std::size_t>(j);
+  const bool mark = ((levels >> j) & 1U) != 0;
+  if (j > 0 && mark != marks[slot - 1]) {
+    sums.turn *= mark ? std::conj(windows.each[slot].markToSpace) : windows.each[slot].markToSpace;
+  }
+  marks[slot] = mark;
+  const Window& w = windows.each[slot];
+  sums.inPhase += (mark ? w.mark : w.space) * sums.turn;
+  ToneLevels::Evidence& tone = mark ? sums.mark : sums.space;
+  const ToneLevels::Evidence& evidence = mark ? w.markEvidence : w.spaceEvidence;
+  tone.steady += evidence.steady;
+  tone.faded += evidence.faded;
+  sums.strength += mark ? windows.markStrength : windows.spaceStrength;
+}
+
 FrameScorer::Sums FrameScorer::Sum(const WindowSet& windows, std::uint16_t levels, bool pause,
                                    std::array<bool, kMaxWindows>& marks) const {
   Sums sums;
-  std::complex<double> turn(1.0, 0.0);
   for (int j = 0; j < windows_; ++j) {
-    const auto slot = static_cast<std::size_t>(j);
-    const bool mark = ((levels >> j) & 1U) != 0;
-    if (j > 0 && mark != marks[slot - 1]) {
-      turn *= mark ? std::conj(windows.each[slot].markToSpace) : windows.each[slot].markToSpace;
-    }
-    marks[slot] = mark;
-    const Window& w = windows.each[slot];
-    sums.inPhase += (mark ? w.mark : w.space) * turn;
+    Step(windows, levels, j, marks, sums);
     // A pause may hold a gap in the mark as long as a bit (a jump of phase, a click blanked)
     // with no fade of the mark around it.
-    if (pause) sums.pause += ToneLevels::Combine(w.markEvidence);
-    ToneLevels::Evidence& tone = mark ? sums.mark : sums.space;
-    const ToneLevels::Evidence& evidence = mark ? w.markEvidence : w.spaceEvidence;
-    tone.steady += evidence.steady;
-    tone.faded += evidence.faded;
-    sums.strength += mark ? windows.markStrength : windows.spaceStrength;
+    if (pause)
+      sums.pause += ToneLevels::Combine(windows.each[static_cast<std::size_t>(j)].markEvidence);
   }
   return sums;
 }
@@ -163,32 +175,39 @@ double FrameScorer::Likeliest(EnergyHistory& history, const ToneLevels& levels, 
   // goes first, so that the best is high from the start; the greatest of a set does not depend
   // on the order it is taken in.
   double best = -1e300;
-  const auto take = [&](std::uint16_t value) {
-    const Sums sums = Sum(windows, value, false, marks);
+  const auto take = [&](const Sums& sums) {
     const double inPhaseBound = 2.0 * std::sqrt(std::norm(sums.inPhase)) - sums.strength;
     if (inPhaseBound + coherentShare > best) best = std::max(best, InPhase(sums) + coherentShare);
     best = std::max(best, BitByBitRoughly(sums) + separateShare);
   };
   const std::uint16_t first = HardDecision(windows);
-  take(first);
-  for (const std::uint16_t value : levels_) {
-    if (value != first) take(value);
+  take(Sum(windows, first, false, marks));
+  // The rest in an order where each shares its first windows with the one before as far as can
+  // be: the sums up to there are the same, worked out once (marks keeps their levels).
+  std::array<Sums, kMaxWindows + 1> partial;  // before each window
+  std::optional<std::uint16_t> previous;
+  for (const std::uint16_t value : treeOrder_) {
+    if (value == first) continue;
+    const int shared = previous ? std::countr_zero(static_cast<unsigned>(value ^ *previous)) : 0;
+    for (int j = shared; j < windows_; ++j) {
+      const auto slot = static_cast<std::size_t>(j);
+      partial[slot + 1] = partial[slot];
+      Step(windows, value, j, marks, partial[slot + 1]);
+    }
+    take(partial[static_cast<std::size_t>(windows_)]);
+    previous = value;
   }
   return best;
 }
 
 std::uint16_t FrameScorer::HardDecision(const WindowSet& windows) const {
-  std::uint16_t decided = 0;
-  for (int j = 0; j < windows_; ++j) {
-    const Window& w = windows.each[static_cast<std::size_t>(j)];
-    if (std::norm(w.mark) >= std::norm(w.space)) decided |= static_cast<std::uint16_t>(1U << j);
+  // Each data bit as its window's stronger tone (the data bits' windows follow the start bit's).
+  unsigned data = 0;
+  for (int bit = 0; bit < frame_.dataBits; ++bit) {
+    const Window& w = windows.each[static_cast<std::size_t>(bit + 2)];
+    if (std::norm(w.mark) >= std::norm(w.space)) data |= 1U << bit;
   }
-  // The nearest a value can have: the same data bits, whatever the other windows hold.
-  const auto near = std::min_element(levels_.begin(), levels_.end(), [&](auto a, auto b) {
-    return std::popcount(static_cast<unsigned>(a ^ decided)) <
-           std::popcount(static_cast<unsigned>(b ^ decided));
-  });
-  return *near;
+  return levels_[data];
 }
 
 }  // namespace stentor

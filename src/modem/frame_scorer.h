@@ -55,19 +55,23 @@ class FrameScorer {
   // tone's evidence over its windows.
   struct Sums {
     std::complex<double> inPhase;
+    std::complex<double> turn{1.0, 0.0};  // the phase's turn at the last window taken
     double strength = 0.0;
     ToneLevels::Evidence mark;
     ToneLevels::Evidence space;
     double pause = 0.0;  // of mark all through, each window alone (only for a pause)
   };
   // `levels`: bit j set where window j is mark.
+  // Takes window j into the sums of the windows before it, whose levels marks holds.
+  void Step(const WindowSet& windows, std::uint16_t levels, int j,
+            std::array<bool, kMaxWindows>& marks, Sums& sums) const;
   Sums Sum(const WindowSet& windows, std::uint16_t levels, bool pause,
            std::array<bool, kMaxWindows>& marks) const;
   static double InPhase(const Sums& sums);
   static double BitByBit(const Sums& sums);
   // The states of a tone's level as the likelier of the two rather than their sum.
   static double BitByBitRoughly(const Sums& sums);
-  // The levels of the value nearest to each window's stronger tone.
+  // The levels of the value whose data bits are each window's stronger tone.
   std::uint16_t HardDecision(const WindowSet& windows) const;
   // Log-likelihoods of one value (or of mark all through): in phase, and bit by bit.
   std::pair<double, double> Likelihoods(const WindowSet& windows, std::uint8_t data, bool pause,
@@ -76,7 +80,8 @@ class FrameScorer {
   CharacterFrame frame_;
   double shiftFrequency_;  // mark less space, radians per sample
   int windows_;
-  std::vector<std::uint16_t> levels_;  // of each value's windows, bit j set where j is mark
+  std::vector<std::uint16_t> levels_;     // of each value's windows, bit j set where j is mark
+  std::vector<std::uint16_t> treeOrder_;  // the same, ordered by their windows from the first
   static constexpr std::uint16_t kAllMark = 0xFFFF;
 };
 
