@@ -38,23 +38,32 @@ void BasebandConverter::Convert(std::span<const float> input,
 
 void BasebandConverter::Mix(std::span<const float> input) {
   ends_.clear();
-  mixed_.reserve(mixed_.size() + input.size());
-  for (const float sample : input) {
+  const std::size_t kept = mixed_.size();
+  mixed_.resize(kept + input.size());
+  std::complex<float>* out = mixed_.data() + kept;
+  double re = oscillator_.real();
+  double im = oscillator_.imag();
+  const double stepRe = step_.real();
+  const double stepIm = step_.imag();
+  for (std::size_t i = 0; i < input.size(); ++i) {
     // The products written out as std::complex forms them, without its checks for infinite
     // parts (none can arise: the oscillator stays on the unit circle).
-    const double re = oscillator_.real();
-    const double im = oscillator_.imag();
-    const double x = sample;
-    mixed_.emplace_back(static_cast<float>(re * x), static_cast<float>(im * x));
-    oscillator_ = {re * step_.real() - im * step_.imag(), re * step_.imag() + im * step_.real()};
+    const double x = input[i];
+    out[i] = {static_cast<float>(re * x), static_cast<float>(im * x)};
+    const double nextRe = re * stepRe - im * stepIm;
+    im = re * stepIm + im * stepRe;
+    re = nextRe;
     if (++sinceNormalised_ == kNormaliseEvery) {
-      oscillator_ /= std::abs(oscillator_);
+      const double norm = std::abs(std::complex<double>(re, im));
+      re /= norm;
+      im /= norm;
       sinceNormalised_ = 0;
     }
     if (++phase_ < decimation_) continue;
     phase_ = 0;
-    ends_.push_back(mixed_.size());
+    ends_.push_back(kept + i + 1);
   }
+  oscillator_ = {re, im};
 }
 
 void BasebandConverter::Filter(std::vector<std::complex<float>>& output) const {
