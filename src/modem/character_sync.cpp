@@ -101,6 +101,8 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
     return std::nullopt;
   }
   const Placed placed = Best(look, from, to, 1, bit_);
+  // Found just after the squelch closed: what comes after a signal, or another's beside it.
+  if (placed.start > static_cast<double>(look.limits.limit)) return std::nullopt;
   const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
   if (kFollowOdds + found.any - found.pause <= 0.0 || found.any <= 0.0 || !Energetic(look, found)) {
     Restart(from);
@@ -134,7 +136,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     Placed placed = HuntBest(look, huntFrom_ - back, huntFrom_ + ahead);
     FrameScorer::Score found =
         scorer_.Evaluate(look.history, look.levels, placed.start, placed.bit);
-    if (!Plausible(look, found)) {
+    if (placed.start > static_cast<double>(look.limits.limit) || !Plausible(look, found)) {
       huntFrom_ += skip;
       continue;
     }

@@ -104,10 +104,13 @@ void SpectrumWatch::Analyse() {
   floor_ = FloorPower();
   if (present_) {
     Follow(current);
-  } else if (Returning()) {
-    offset_ = heldOffset_;
   } else {
-    offset_ = Search(-range, range, true) * binWidth_;
+    // A signal that faded a moment ago is looked for where it was, unless a pair of tones
+    // much stronger has come up elsewhere: another station began to send.
+    const double found = Search(-range, range, true);
+    const bool stronger =
+        PairPower(fast_, found) > kElsewhereRatio * PairPower(fast_, heldOffset_ / binWidth_);
+    offset_ = Returning() && !stronger ? heldOffset_ : found * binWidth_;
   }
   floor_ = FloorPower();
   noisePerSample_ = floor_ / windowPower_;
@@ -214,6 +217,20 @@ double SpectrumWatch::PairPower(const std::vector<float>& spectrum, double offse
   return mark + space + 2.0 * std::min(mark, space);
 }
 
+bool SpectrumWatch::PairBeyond(const std::vector<float>& spectrum) const {
+  // One tone of a station beyond the range, with the noise or a sideband beside it a shift
+  // away, makes a pair inside it: its own pair, a shift on, is the stronger (the tones of a
+  // station just beyond are found a little weaker, at the edge of the band watched).
+  const double range = setup_.searchRange / binWidth_;
+  const double shift = std::abs(setup_.spaceOffset - setup_.markOffset) / binWidth_;
+  const double here = offset_ / binWidth_;
+  const double power = PairPower(spectrum, here);
+  for (const double beyond : {here - shift, here + shift}) {
+    if (std::abs(beyond) > range && PairPower(spectrum, beyond) > power) return true;
+  }
+  return false;
+}
+
 double SpectrumWatch::Search(double fromBins, double toBins, bool pairs) const {
   const std::vector<float>& spectrum = present_ ? slow_ : fast_;
   const auto power = [&](double offsetBins) {
@@ -268,7 +285,8 @@ void SpectrumWatch::UpdatePresence() {
   if (!present_) {
     const bool steady = std::abs(offset_ - previousOffset_) < kSteadyOffset;
     const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
-    const bool both = std::min(mark, space) >= kToneSeen * floor_ || Returning();
+    const bool both =
+        (std::min(mark, space) >= kToneSeen * floor_ && !PairBeyond(fast_)) || Returning();
     rising_ = signalRatio_ < kOpenRatio || !both ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }
