@@ -25,14 +25,17 @@ void Fft(std::span<std::complex<float>> data) {
   for (std::size_t length = 2; length <= n; length <<= 1) {
     const double angle = -2.0 * std::numbers::pi / static_cast<double>(length);
     const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (std::size_t start = 0; start < n; start += length) {
-      std::complex<double> twiddle(1.0, 0.0);
-      for (std::size_t k = 0; k < length / 2; ++k) {
-        const std::complex<float> odd = data[start + k + length / 2] * std::complex<float>(twiddle);
+    // The butterflies of one stage touch pairs of their own: each twiddle is worked out once
+    // and taken to every block of the stage.
+    std::complex<double> twiddle(1.0, 0.0);
+    for (std::size_t k = 0; k < length / 2; ++k) {
+      const std::complex<float> turn(twiddle);
+      for (std::size_t start = 0; start < n; start += length) {
+        const std::complex<float> odd = data[start + k + length / 2] * turn;
         data[start + k + length / 2] = data[start + k] - odd;
         data[start + k] += odd;
-        twiddle *= step;
       }
+      twiddle *= step;
     }
   }
 }
