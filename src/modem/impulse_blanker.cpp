@@ -27,29 +27,41 @@ ImpulseBlanker::ImpulseBlanker(double sampleRate)
       slowCount_(1.0 / slowWeight_) {}
 
 void ImpulseBlanker::Process(std::span<float> samples) {
-  for (float& sample : samples) sample = Take(sample);
+  // The state in locals for the block: the compiler keeps them in registers.
+  State state{.level = level_,
+              .recent = recent_,
+              .seen = seen_,
+              .seenWeight = seenWeight_,
+              .burst = burst_};
+  for (float& sample : samples) sample = Take(sample, state);
+  level_ = state.level;
+  recent_ = state.recent;
+  seen_ = state.seen;
+  seenWeight_ = state.seenWeight;
+  burst_ = state.burst;
 }
 
-float ImpulseBlanker::Take(float sample) {
+inline float ImpulseBlanker::Take(float sample, State& state) const {
   if (!std::isfinite(sample) || std::abs(sample) > kLargest) return 0.0F;
   const double power = static_cast<double>(sample) * sample;
-  recent_ += shortWeight_ * (power - recent_);
-  const bool high = level_ > kNoLevel && recent_ > kBurstRatio * kBurstRatio * level_;
-  if (high && burst_ < longestBurst_) {
-    ++burst_;
+  state.recent += shortWeight_ * (power - state.recent);
+  const bool high =
+      state.level > kNoLevel && state.recent > kBurstRatio * kBurstRatio * state.level;
+  if (high && state.burst < longestBurst_) {
+    ++state.burst;
     return 0.0F;
   }
   // A level that stayed up is taken up quickly; else the mean square follows slowly, from a
   // plain mean at the start and after digital silence.
-  if (level_ <= kNoLevel) seen_ = 0.0;
-  const double seen = std::min(seen_ + 1.0, slowCount_);
-  if (seen != seen_) {
-    seen_ = seen;
-    seenWeight_ = 1.0 / seen_;
+  if (state.level <= kNoLevel) state.seen = 0.0;
+  const double seen = std::min(state.seen + 1.0, slowCount_);
+  if (seen != state.seen) {
+    state.seen = seen;
+    state.seenWeight = 1.0 / state.seen;
   }
-  const double weight = high ? fastWeight_ : std::max(slowWeight_, seenWeight_);
-  level_ += weight * ((high ? recent_ : power) - level_);
-  if (!high) burst_ = 0;
+  const double weight = high ? fastWeight_ : std::max(slowWeight_, state.seenWeight);
+  state.level += weight * ((high ? state.recent : power) - state.level);
+  if (!high) state.burst = 0;
   return sample;
 }
 

@@ -15,7 +15,15 @@ class ImpulseBlanker {
   void Process(std::span<float> samples);
 
  private:
-  float Take(float sample);
+  // What changes from sample to sample.
+  struct State {
+    double level;
+    double recent;
+    double seen;
+    double seenWeight;
+    int burst;
+  };
+  float Take(float sample, State& state) const;
 
   double slowWeight_;    // of a sample in the level followed
   double fastWeight_;    // while a level that stayed up is taken up
