@@ -217,7 +217,7 @@ double SpectrumWatch::PairPower(const std::vector<float>& spectrum, double offse
   return mark + space + 2.0 * std::min(mark, space);
 }
 
-bool SpectrumWatch::PairBeyond(const std::vector<float>& spectrum) const {
+bool SpectrumWatch::PairBeyond(const std::vector<float>& spectrum, double ratio) const {
   // One tone of a station beyond the range, with the noise or a sideband beside it a shift
   // away, makes a pair inside it: its own pair, a shift on, is the stronger (the tones of a
   // station just beyond are found a little weaker, at the edge of the band watched).
@@ -226,7 +226,7 @@ bool SpectrumWatch::PairBeyond(const std::vector<float>& spectrum) const {
   const double here = offset_ / binWidth_;
   const double power = PairPower(spectrum, here);
   for (const double beyond : {here - shift, here + shift}) {
-    if (std::abs(beyond) > range && PairPower(spectrum, beyond) > power) return true;
+    if (std::abs(beyond) > range && PairPower(spectrum, beyond) > ratio * power) return true;
   }
   return false;
 }
@@ -286,7 +286,7 @@ void SpectrumWatch::UpdatePresence() {
     const bool steady = std::abs(offset_ - previousOffset_) < kSteadyOffset;
     const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
     const bool both =
-        (std::min(mark, space) >= kToneSeen * floor_ && !PairBeyond(fast_)) || Returning();
+        (std::min(mark, space) >= kToneSeen * floor_ && !PairBeyond(fast_, 1.0)) || Returning();
     rising_ = signalRatio_ < kOpenRatio || !both ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }
@@ -294,6 +294,14 @@ void SpectrumWatch::UpdatePresence() {
   if (fading_ >= 2) {
     present_ = false;
     fading_ = 0;
+  }
+  if (present_ && PairBeyond(slow_, kSwapRatio)) {
+    // Opened on one tone of a station beyond the range while it sent only that tone: it was
+    // never a signal here, nor a place to come back to.
+    present_ = false;
+    rising_ = 0;
+    sinceHeld_ = 1e9;
+    return;
   }
   if (present_) {
     heldOffset_ = offset_;

@@ -65,8 +65,9 @@ class SpectrumWatch {
   double PairPower(const std::vector<float>& spectrum, double offsetBins) const;
   // The best offset in the range: of both tones together, or of the two lobes' sum.
   double Search(double fromBins, double toBins, bool pairs) const;
-  // The tones at the offset are one tone of a pair outside the range and what lies beside it.
-  bool PairBeyond(const std::vector<float>& spectrum) const;
+  // The tones at the offset are one tone of a pair outside the range and what lies beside it:
+  // that pair holds more than `ratio` times theirs.
+  bool PairBeyond(const std::vector<float>& spectrum, double ratio) const;
   double FloorPower() const;
   void UpdatePresence();
   std::size_t BinOf(int bin) const;

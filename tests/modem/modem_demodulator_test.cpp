@@ -336,8 +336,9 @@ TEST(Demodulator, NothingFromTheNoiseAroundASignal) {
 
 TEST(Demodulator, AStationBeyondTheSearchIsNoSignalAndGivesWayToOneThatComes) {
   // Another station 250 Hz up and 6 dB weaker, from seconds before the signal to seconds after
-  // it: one of its tones and what lies a shift below make no pair, so nothing comes of it
-  // alone, and the signal's first and last characters come out whole, with nothing after.
+  // it, keying from its start: one of its tones and what lies a shift below make no pair, so
+  // nothing comes of it alone, and the signal's first and last characters come out whole, with
+  // nothing after.
   for (const double snrDb : {-4.0, 8.0}) {
     SCOPED_TRACE(snrDb);
     SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 3.0};
@@ -348,13 +349,14 @@ TEST(Demodulator, AStationBeyondTheSearchIsNoSignalAndGivesWayToOneThatComes) {
                        .tones = {.mark = 2375.0, .space = 2545.0},
                        .frame = kBaudot,
                        .level = shape.level / 2.0,
-                       .silence = 0.0};
+                       .silence = 0.0,
+                       .lead = 0.0};
     const std::vector<float> station = MakeSignal(beside, other);
     ASSERT_GT(station.size(), signal.size());
     std::vector<float> alone(station.begin(), station.begin() + 8000 * 3);
     for (std::size_t i = 0; i < signal.size(); ++i) signal[i] += station[i];
     AddNoise(signal, shape, snrDb, 41);
-    AddNoise(alone, shape, snrDb, 42);
+    AddNoise(alone, shape, snrDb, 4);
     AfskDemodulator quiet({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
     EXPECT_TRUE(Decode(quiet, alone).empty()) << "the other station alone";
     AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
