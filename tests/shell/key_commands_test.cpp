@@ -59,12 +59,7 @@ TEST_F(KeyCommandsTest, F10SendsTheQueueThenUnkeysDroppingTheRestAndBlankingTheW
   Extended(scan::kF10);
   RunKeys();
   EXPECT_EQ(com1_.Written(4), 0x0B) << "keyed";
-  std::vector<std::uint8_t> sent;
-  for (int pass = 0; pass < 100 && sent.size() < 4; ++pass) {
-    Pass();
-    const std::vector<std::uint8_t> more = TakeSent();
-    sent.insert(sent.end(), more.begin(), more.end());
-  }
+  const std::vector<std::uint8_t> sent = PassUntilSent(4);
   // The shift from start-up (RUS) as the key-up preamble, LTRS R, Y, then the idle LTRS code.
   ASSERT_GE(sent.size(), 4u);
   EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + 4),
@@ -189,12 +184,7 @@ TEST_F(KeyCommandsTest, ALineNotedGoneCarriesNothingAndTheQueueWaits) {
   EXPECT_EQ(program_->Transmit().TxState().TxBuffer, CountedString("RY"));
   EXPECT_EQ(Row(17, 2, 2), "  ");
   note = "8N2!";
-  std::vector<std::uint8_t> sent;
-  for (int pass = 0; pass < 100 && sent.size() < 4; ++pass) {
-    Pass();
-    const std::vector<std::uint8_t> more = TakeSent();
-    sent.insert(sent.end(), more.begin(), more.end());
-  }
+  const std::vector<std::uint8_t> sent = PassUntilSent(4);
   ASSERT_GE(sent.size(), 4u);
   EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + 4),
             (std::vector<std::uint8_t>{0, 31, 10, 21}));

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_dir.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "serial/recording_uart.h"
 #include "shell/program.h"
+#include "support/scratch_dir.h"
 
 namespace stentor {
 
@@ -99,6 +99,17 @@ class ProgramTest : public ::testing::Test {
       if (a.kind == UartAccess::Kind::Write && a.offset == 3) lastLcr_ = a.value;
     }
     com1_.ClearAccesses();
+    return sent;
+  }
+
+  // The bytes sent over main-loop passes until there are at least count (or 100 passes).
+  std::vector<std::uint8_t> PassUntilSent(std::size_t count) {
+    std::vector<std::uint8_t> sent;
+    for (int pass = 0; pass < 100 && sent.size() < count; ++pass) {
+      Pass();
+      const std::vector<std::uint8_t> more = TakeSent();
+      sent.insert(sent.end(), more.begin(), more.end());
+    }
     return sent;
   }
 
