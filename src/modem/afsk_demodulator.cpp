@@ -25,6 +25,10 @@ constexpr double kRetakeOffset = 20.0;  // Hz
 // Where the squelch opens, the signal is taken to begin where bit windows stop holding this
 // times the energy of noise alone, going back.
 constexpr double kOnsetEnergy = 1.5;
+// The levels are learned again when nothing was taken for this long with the squelch open and
+// the signal they say is under this share of what the bits hold.
+constexpr double kRelearnSeconds = 1.5;
+constexpr double kLostLevels = 0.5;
 
 double Centre(const AfskTones& tones) {
   return (tones.mark + tones.space) / 2.0;
@@ -224,6 +228,29 @@ void AfskDemodulator::Decode() {
                                  .minimumEnergy = kCharacterEnergy * 2.0 * BitNoise(),
                                  .signalShare = kSignalShare};
   while (auto found = sync_.Next(history_, levels_, gate)) Accept(*found);
+  if (LevelsLost()) {
+    while (auto found = sync_.Next(history_, levels_, gate)) Accept(*found);
+  }
+}
+
+bool AfskDemodulator::LevelsLost() {
+  // Characters read with a wrong framing (a start lost in the noise, a carrier not yet taken
+  // out) teach the levels wrong values: a tone's level falls towards its noise, and with levels
+  // that say the signal is weak no character is likely enough to be taken, so the levels learn
+  // nothing again. Nothing taken for a while with the squelch open and the levels far below
+  // what the bits hold: the levels are learned again from there, as where the squelch opens,
+  // and the characters since are looked for with them.
+  const std::int64_t now = history_.Newest();
+  const auto span = static_cast<std::int64_t>(kRelearnSeconds * converter_.OutputRate());
+  if (!open_ || sync_.Position() - std::max(decodedTo_, relearnedAt_) < span) return false;
+  const double noise = BitNoise();
+  const double signal = MeanBitEnergy(now - span, now) - noise;
+  relearnedAt_ = now;
+  if (levels_.SignalEnergy() >= kLostLevels * signal) return false;
+  levels_.Reset(noise, signal);
+  sync_.Restart(std::max(decodedTo_, now - span));
+  sync_.Forget();
+  return true;
 }
 
 void AfskDemodulator::Accept(const FoundCharacter& found) {

@@ -61,6 +61,8 @@ class AfskDemodulator {
   std::int64_t Onset(std::int64_t from, std::int64_t now) const;
   void Decode();
   void Accept(const FoundCharacter& found);
+  // The levels learned from what was wrongly taken: learned again, and true.
+  bool LevelsLost();
   double BitNoise() const;
   double MeanBitEnergy(std::int64_t from, std::int64_t to) const;
 
@@ -86,8 +88,9 @@ class AfskDemodulator {
   // Where a carrier that was let go began to key (a station that idled on mark).
   std::int64_t keyedFrom_ = std::numeric_limits<std::int64_t>::min() / 2;
   bool open_ = false;
-  std::int64_t limit_ = -1;      // the last start decoded: where the squelch last closed
-  std::int64_t decodedTo_ = -1;  // the end of the last character given out
+  std::int64_t limit_ = -1;        // the last start decoded: where the squelch last closed
+  std::int64_t decodedTo_ = -1;    // the end of the last character given out
+  std::int64_t relearnedAt_ = -1;  // where the levels were last checked against the bits
   std::vector<std::complex<float>> baseband_;
   std::vector<std::uint8_t> bytes_;
 };

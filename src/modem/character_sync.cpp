@@ -1,6 +1,7 @@
 #include "modem/character_sync.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace stentor {
@@ -28,6 +29,10 @@ constexpr double kTakenHalfLife = 4.0;
 // After a pause, the tracker takes up the period it had learned as if from this many
 // characters: the same station comes back at the same rate.
 constexpr int kRelockCharacters = 4;  // of a character's own bit length, into the followed one
+// Of the last eight characters followed, this many found further than kEdgeBits from where
+// the tracker expected them (the search reaches kSearchBits): the rate it holds is not theirs.
+constexpr int kMostEdges = 4;
+constexpr double kEdgeBits = 0.28;
 
 }  // namespace
 
@@ -103,6 +108,15 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   const Placed placed = Best(look, from, to, 1, bit_);
   // Found just after the squelch closed: what comes after a signal, or another's beside it.
   if (placed.start > static_cast<double>(look.limits.limit)) return std::nullopt;
+  if (OffTrack(placed.start)) {
+    // The characters keep coming at the edge of where they are looked for: the tracker holds a
+    // rate they do not have (learned from what came before the signal, or a wrong framing).
+    // As a UART does at each start bit, the next start is hunted for, at any rate.
+    followed_ = 0;
+    bit_ = nominalBit_;
+    Restart(from);
+    return std::nullopt;
+  }
   const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
   if (kFollowOdds + found.any - found.pause <= 0.0 || found.any <= 0.0 || !Energetic(look, found)) {
     Restart(from);
@@ -153,6 +167,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
       }
     }
     locked_ = true;
+    edges_ = 0;
     bit_ = placed.bit;
     timing_ = placed.start;
     period_ = frame_.LengthInBits() * bit_;
@@ -293,6 +308,14 @@ bool CharacterSync::HoldsUp(Look& look, const FrameScorer::Score& score) const {
     }
   }
   return held - strongest >= look.limits.signalShare * (expected - strongestExpected);
+}
+
+bool CharacterSync::OffTrack(double found) {
+  const bool edge = std::abs(found - expected_) > kEdgeBits * bit_;
+  edges_ = static_cast<std::uint8_t>((edges_ << 1) | (edge ? 1U : 0U));
+  if (std::popcount(edges_) < kMostEdges) return false;
+  edges_ = 0;
+  return true;
 }
 
 void CharacterSync::Follow(double found) {

@@ -32,7 +32,9 @@ struct FoundCharacter {
 // over its whole character and tracked from one to the next, the period learning the far station's
 // character length within kRateRange of the nominal, and the bit length following from it. When a
 // character there is less likely than a pause on mark (or than noise alone), the sync hunts again,
-// with the rate it learned.
+// with the rate it learned; when the characters keep turning up at the edge of where they are
+// looked for, the rate it learned is not theirs (it was learned from what came before the
+// signal), and it hunts again at any rate.
 class CharacterSync {
  public:
   // markFrequency, spaceFrequency: the bit filters', in radians per sample.
@@ -90,6 +92,9 @@ class CharacterSync {
   std::int64_t LastNeeded(double start) const;
   double ClampBit(double bit) const;
   void Follow(double found);
+  // Counts a character found far from where it was expected; true when too many of the last
+  // few were.
+  bool OffTrack(double found);
 
   CharacterFrame frame_;
   FrameScorer scorer_;
@@ -101,7 +106,8 @@ class CharacterSync {
   double expected_ = 0.0;  // where the next character should start while locked
   double timing_ = 0.0;    // the smoothed start of the last character
   std::int64_t huntFrom_ = 0;
-  int followed_ = 0;  // characters followed since the tracker last started afresh
+  int followed_ = 0;        // characters followed since the tracker last started afresh
+  std::uint8_t edges_ = 0;  // the last characters followed, one a bit: 1 where found far off
   struct Taken {
     double start = -1.0;
     ToneEnergies tones;  // what each tone held in it

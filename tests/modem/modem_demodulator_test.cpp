@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include "modem/afsk_demodulator.h"
@@ -292,6 +293,66 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrivingCarrierCase{"HalfwayAsStrongJustBeforeTheSignal", 2210.0, 0.0, 0.0,
                                           -6.0, 30, 0, 5}),
     [](const auto& param) { return std::string(param.param.name); });
+
+struct KeyingCase {
+  double snrDb;
+  std::uint64_t seed;  // of the keying and of the noise
+};
+
+class DemodulatorAfterRandomKeying : public ::testing::TestWithParam<KeyingCase> {};
+
+TEST_P(DemodulatorAfterRandomKeying, LearnsTheSignalsOwnRateAgain) {
+  // Three seconds of the two tones keyed at random every quarter of a bit (no characters, no
+  // rate), then the signal on the same tones: whatever rate the keying taught, the signal's
+  // characters come out whole once it has shown its own.
+  const KeyingCase& c = GetParam();
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 0.0};
+  std::vector<float> signal(4000);
+  std::mt19937 keying(static_cast<std::mt19937::result_type>(c.seed));
+  const auto piece = static_cast<int>(8000.0 / 45.45 / 4.0);
+  double phase = 0.0;
+  bool mark = true;
+  for (int n = 0; n < 3 * 8000; ++n) {
+    if (n % piece == 0) mark = (keying() & 1U) != 0;
+    phase += 2.0 * std::numbers::pi * (mark ? 2125.0 : 2295.0) / 8000.0;
+    signal.push_back(static_cast<float>(shape.level * std::cos(phase)));
+  }
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  const std::vector<float> text = MakeSignal(shape, sent);
+  signal.insert(signal.end(), text.begin(), text.end());
+  signal.resize(signal.size() + 4000);
+  AddNoise(signal, shape, c.snrDb, c.seed);
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  const std::vector<std::uint8_t> got = Decode(demodulator, signal);
+  const auto last = static_cast<std::ptrdiff_t>(2 * kBaudotText.size());
+  ASSERT_GE(got.size(), static_cast<std::size_t>(last));
+  EXPECT_TRUE(std::equal(sent.end() - last, sent.end(), got.end() - last));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keying, DemodulatorAfterRandomKeying,
+                         ::testing::Values(KeyingCase{10.0, 1}, KeyingCase{10.0, 2},
+                                           KeyingCase{10.0, 4}, KeyingCase{3.0, 1},
+                                           KeyingCase{3.0, 6}, KeyingCase{-3.0, 6}));
+
+TEST(Demodulator, FindsCharactersAgainAfterLevelsLearnedFromAWrongFraming) {
+  // A carrier 10 dB above a weak signal (-13 dB), halfway between the tones, from 4 s before
+  // it: until the carrier is taken out, characters are read with a wrong framing and teach the
+  // levels wrong values, after which no character would be likely enough to be taken again.
+  // Most of the characters come out (some wrong, at this SNR).
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 6; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 4.0};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
+  for (std::size_t n = 0; n < signal.size(); ++n) {
+    signal[n] += static_cast<float>(
+        amplitude * std::cos(2.0 * std::numbers::pi * 2210.0 * static_cast<double>(n) / 8000.0));
+  }
+  AddNoise(signal, shape, -13.0, 85);
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  EXPECT_GE(Decode(demodulator, signal).size(), 2 * sent.size() / 3);
+}
 
 TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
   // Seconds of mark before the characters (and after them): a steady line, taken for a
