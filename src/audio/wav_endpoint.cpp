@@ -83,6 +83,7 @@ bool WavEndpoint::Open(std::string* problem) {
 
 void WavEndpoint::Close() {
   // The recording stays open: the next transmission of the run goes on in it.
+  betweenDue_ = writer_.IsOpen();
   reader_.Close();
   ahead_.clear();
   aheadAt_ = 0;
@@ -141,6 +142,11 @@ std::size_t WavEndpoint::PlayWanted(Micros now) {
   return due > 0 ? static_cast<std::size_t>(due) : 0;
 }
 
+void WavEndpoint::PlayStopped() {
+  playingSince_.reset();
+  betweenDue_ = writer_.IsOpen();
+}
+
 bool WavEndpoint::StartRecording(std::string* problem) {
   recording_ = FreeName(output_);
   if (recording_.empty()) {
@@ -154,6 +160,11 @@ bool WavEndpoint::Play(std::span<const float> samples, std::string* problem) {
   played_ += static_cast<std::int64_t>(samples.size());
   if (output_.empty() || samples.empty()) return true;
   if (!writer_.IsOpen() && !StartRecording(problem)) return false;
+  if (betweenDue_) {
+    betweenDue_ = false;
+    const std::vector<float> silence(static_cast<std::size_t>(kBetweenSeconds * sampleRate_), 0.0F);
+    if (!writer_.Write(silence, problem)) return false;
+  }
   return writer_.Write(samples, problem);
 }
 

@@ -16,8 +16,11 @@ namespace stentor {
 // One recording per run: it is created at the first transmission and holds every
 // transmission of the run back to back, across reopenings of the port, until the endpoint
 // goes (at exit); its header is brought up to date with every write, so the file is whole
-// whenever it is read. An output that already exists is kept: the recording takes the first
-// free name NAME-1.wav, NAME-2.wav, ... instead. An output that is the input is refused.
+// whenever it is read. Between two transmissions it holds a second of silence, as the air
+// carries no tone while PTT is off: a receiver playing the recording loses the signal there
+// and takes the next one as new, instead of the tail of one and the start of the next running
+// into each other. An output that already exists is kept: the recording takes the first free
+// name NAME-1.wav, NAME-2.wav, ... instead. An output that is the input is refused.
 class WavEndpoint final : public AudioEndpoint {
  public:
   // input or output may be empty for none.
@@ -35,7 +38,7 @@ class WavEndpoint final : public AudioEndpoint {
   std::size_t PlayWanted(Micros now) override;
   bool Play(std::span<const float> samples, std::string* problem) override;
   bool Played(Micros) override { return true; }
-  void PlayStopped() override { playingSince_.reset(); }
+  void PlayStopped() override;
 
   // The file the transmissions go to: "" until the first.
   const std::string& RecordingPath() const { return recording_; }
@@ -47,6 +50,7 @@ class WavEndpoint final : public AudioEndpoint {
   static constexpr Micros kStep = 20'000;
   static constexpr Micros kWakePeriod = 5 * kStep;
   static constexpr double kReadAheadSeconds = 0.25;
+  static constexpr double kBetweenSeconds = 1.0;  // silence between two transmissions
 
   bool StartRecording(std::string* problem);
   // Fills out from the file, read ahead; fewer only at its end.
@@ -64,6 +68,7 @@ class WavEndpoint final : public AudioEndpoint {
   std::int64_t received_ = 0;
   std::optional<Micros> playingSince_;
   std::int64_t played_ = 0;
+  bool betweenDue_ = false;  // a transmission has ended since the recording was last written
 };
 
 }  // namespace stentor

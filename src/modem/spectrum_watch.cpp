@@ -287,7 +287,11 @@ void SpectrumWatch::UpdatePresence() {
     const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
     const bool both =
         (std::min(mark, space) >= kToneSeen * floor_ && !PairBeyond(fast_, 1.0)) || Returning();
-    rising_ = signalRatio_ < kOpenRatio || !both ? 0 : (steady ? rising_ + 1 : 1);
+    // The short average still holds a signal that has just gone (a strong one for seconds):
+    // the last transform must show the tones too, or the squelch would open in the pause
+    // after a transmission and learn the next one's levels from the noise or silence there.
+    const bool there = latestRatio >= kCloseRatio;
+    rising_ = signalRatio_ < kOpenRatio || !both || !there ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }
   previousOffset_ = offset_;

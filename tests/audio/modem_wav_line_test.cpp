@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,7 +15,9 @@
 #include "audio/wav_file.h"
 #include "config/modem_settings_reader.h"
 #include "modem/afsk_demodulator.h"
+#include "modem/minimodem_baudot.h"
 #include "modem/modem_signal.h"
+#include "support/minimodem.h"
 #include "support/scratch_dir.h"
 
 namespace stentor {
@@ -21,6 +25,8 @@ namespace {
 
 using testing::AddNoise;
 using testing::MakeSignal;
+using testing::MinimodemEncode;
+using testing::MinimodemInstalled;
 using testing::ScratchDir;
 using testing::SignalShape;
 
@@ -216,9 +222,10 @@ TEST_F(WavLineTest, RecordsWhatIsSentWhileKeyedAndUnkeysAfterTheLastCharacter) {
   EXPECT_EQ(demodulator.TakeBytes(), kText);
 }
 
-// Keys the line, hands it the bytes one character time apart as the UART does, unkeys it and
-// lets the last character out.
-void Transmit(Line& line, Micros& now, const std::vector<std::uint8_t>& bytes) {
+// Keys the line, hands it the bytes one character time apart as the UART does, keeps it keyed
+// for `tail` more (the program holds PTT half a second after the last character), unkeys it
+// and lets the last character out.
+void Transmit(Line& line, Micros& now, const std::vector<std::uint8_t>& bytes, Micros tail = 0) {
   line.SetWires({.dtr = true, .rts = true});
   const Micros character = CharacterTime(kBaudot);
   for (const std::uint8_t byte : bytes) {
@@ -227,6 +234,7 @@ void Transmit(Line& line, Micros& now, const std::vector<std::uint8_t>& bytes) {
     line.Send(byte);
     line.CatchUp(now);
   }
+  for (const Micros end = now + tail; now < end;) line.CatchUp(now += kStep);
   line.SetWires({.dtr = true, .rts = false});
   for (int i = 0; i < 20; ++i) line.CatchUp(now += kStep);
 }
@@ -261,6 +269,52 @@ TEST_F(WavLineTest, OneRecordingHoldsEveryTransmissionAcrossReopeningsAndIsWhole
   line->Close();
   ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
   EXPECT_EQ(DecodeRecording(output), kText);
+}
+
+std::string MinimodemHears(const std::string& path) {
+  std::string heard;
+  FILE* pipe =
+      popen(("minimodem --rx rtty -q -M 2125 -S 2295 -f " + path + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return heard;
+  std::array<char, 256> buffer{};
+  while (const std::size_t got = fread(buffer.data(), 1, buffer.size(), pipe)) {
+    heard.append(buffer.data(), got);
+  }
+  pclose(pipe);
+  std::erase(heard, '\r');
+  return heard;
+}
+
+TEST_F(WavLineTest, TransmissionsAreApartInTheRecordingAsOnTheAir) {
+  // The program keys for half a second of mark after the last character; the next
+  // transmission, a while later, starts on mark again. Run into each other, the two marks
+  // hold a start bit's worth of nothing and a receiver (minimodem's) prints a character there
+  // that was never sent; the air between them is silent, and so is the recording.
+  const std::string output = folder_.File("out.wav");
+  auto line = WavLine("wav:," + output);
+  Micros now = 0;
+  const std::string first = "UR 599 001 -.\n";
+  const std::string second = "-.,:()? 0 9 END 5NN TU\n";
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
+  Transmit(*line, now, MinimodemEncode(first), kMicrosPerSecond / 2);
+  line->CatchUp(now += 10 * kMicrosPerSecond);
+  const std::vector<std::uint8_t> more = MinimodemEncode(second);
+  Transmit(*line, now, more, kMicrosPerSecond / 2);
+  line->Close();
+
+  double rate = 0.0;
+  const std::vector<float> recorded = ReadWav(output, &rate);
+  std::size_t longestSilence = 0;
+  for (std::size_t i = 0, run = 0; i < recorded.size(); ++i) {
+    run = recorded[i] == 0.0F ? run + 1 : 0;
+    longestSilence = std::max(longestSilence, run);
+  }
+  EXPECT_GE(static_cast<double>(longestSilence), 0.9 * rate) << "silence between the two";
+  std::vector<std::uint8_t> both = MinimodemEncode(first);
+  both.insert(both.end(), more.begin(), more.end());
+  EXPECT_EQ(DecodeRecording(output), both);
+  if (!MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
+  EXPECT_EQ(MinimodemHears(output), first + second);
 }
 
 TEST_F(WavLineTest, AnExistingOutputIsKeptAndTheRecordingTakesAFreeName) {

@@ -395,6 +395,26 @@ TEST(Demodulator, NothingFromTheNoiseAroundASignal) {
   EXPECT_FALSE(demodulator.SignalPresent()) << "closed again after the signal";
 }
 
+TEST(Demodulator, ATransmissionSecondsAfterAnotherDecodesWhole) {
+  // Two overs with a pause between them, in silence or in noise: the squelch closes in the
+  // pause and opens on the second signal itself, not on what a strong first one leaves in
+  // the spectrum's average for a second or more, and learns its levels from it.
+  for (const double pause : {1.0, 2.0, 3.0}) {
+    for (const bool noisy : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << pause << " s pause, noise " << noisy);
+      SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = pause / 2};
+      std::vector<float> signal = MakeSignal(shape, kBaudotText);
+      const std::vector<float> one = signal;
+      signal.insert(signal.end(), one.begin(), one.end());
+      if (noisy) AddNoise(signal, shape, 30.0, 17);
+      std::vector<std::uint8_t> twice = kBaudotText;
+      twice.insert(twice.end(), kBaudotText.begin(), kBaudotText.end());
+      AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+      EXPECT_EQ(Decode(demodulator, signal), twice);
+    }
+  }
+}
+
 TEST(Demodulator, AStationBeyondTheSearchIsNoSignalAndGivesWayToOneThatComes) {
   // Another station 250 Hz up and 6 dB weaker, from seconds before the signal to seconds after
   // it, keying from its start: one of its tones and what lies a shift below make no pair, so
