@@ -55,7 +55,7 @@ std::vector<float> AsIs(const std::vector<float>& clean, double) {
   return clean;
 }
 
-std::vector<Condition> Conditions() {
+std::vector<Condition> Conditions(std::uint64_t seeds) {
   std::vector<Condition> all;
   all.push_back({"white noise", AsIs, {}, true});
   all.push_back({"100 Hz off tune",
@@ -78,14 +78,16 @@ std::vector<Condition> Conditions() {
                      AddCarrier(x, kRate, carrier, 10.0 * power);
                    }});
   }
-  all.push_back(
-      {"selective fading: two Rayleigh paths, 1 Hz Doppler spread, 2 ms apart",
-       [](const std::vector<float>& x, double) { return Watterson(x, kRate, 1.0, 0.002, 11); },
-       {}});
-  all.push_back(
-      {"selective fading: two Rayleigh paths, 0.5 Hz Doppler spread, 1 ms apart",
-       [](const std::vector<float>& x, double) { return Watterson(x, kRate, 0.5, 0.001, 12); },
-       {}});
+  all.push_back({"selective fading: two Rayleigh paths, 1 Hz Doppler spread, 2 ms apart",
+                 [seeds](const std::vector<float>& x, double) {
+                   return Watterson(x, kRate, 1.0, 0.002, 11 + seeds);
+                 },
+                 {}});
+  all.push_back({"selective fading: two Rayleigh paths, 0.5 Hz Doppler spread, 1 ms apart",
+                 [seeds](const std::vector<float>& x, double) {
+                   return Watterson(x, kRate, 0.5, 0.001, 12 + seeds);
+                 },
+                 {}});
   all.push_back({"impulse noise: 2 ms bursts 20 dB above the signal, 2 a second", AsIs,
                  [](std::vector<float>& x, double power, std::uint64_t seed) {
                    AddImpulses(x, kRate, power, 20.0, 2.0, 0.002, seed);
@@ -218,6 +220,13 @@ struct Totals {
   std::size_t noiseCharacters = 0;
 };
 
+// What the command line chose beyond the range: other seeds for the noise and the fading (0:
+// the published tables' own), and a folder to keep every file decoded in, with ours' text.
+struct RunOptions {
+  std::uint64_t seeds = 0;
+  std::string keep;
+};
+
 struct Signals {
   std::vector<float> ours;
   std::vector<float> theirs;
@@ -225,20 +234,37 @@ struct Signals {
   double power = 0.0;
 };
 
+void Keep(const RunOptions& run, std::size_t index, double snr, std::size_t signal,
+          const std::string& path, const std::string& decoded) {
+  if (run.keep.empty()) return;
+  const std::string name = "c" + std::to_string(index) + "_" +
+                           std::to_string(static_cast<int>(snr)) + (signal == 0 ? "_ours" : "_mm");
+  const std::filesystem::path to = std::filesystem::path(run.keep) / name;
+  std::filesystem::copy_file(path, to.string() + ".wav",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::FILE* file = std::fopen((to.string() + ".txt").c_str(), "wb");
+  if (file == nullptr) return;
+  std::fwrite(decoded.data(), 1, decoded.size(), file);
+  std::fclose(file);
+}
+
 void Row(const Condition& condition, std::size_t index, double snr,
          const std::vector<std::vector<float>>& paths, const Signals& signals,
-         const std::string& want, const std::filesystem::path& folder, Totals& totals) {
+         const std::string& want, const std::filesystem::path& folder, const RunOptions& run,
+         Totals& totals) {
   double cer[2][2] = {};  // [signal][decoder]
   for (std::size_t s = 0; s < 2; ++s) {
     std::vector<float> x = paths[s];
     const auto seed =
-        static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) + 10000 * index);
+        static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) + 10000 * index) +
+        1000000 * run.seeds;
     AddNoise(x, signals.power, snr, kRate, seed);
     if (condition.also) condition.also(x, signals.power, seed + 7);
     const std::string path = (folder / "noisy.wav").string();
     Write(path, x);
     const Decoded mine = DecodeOurs(path, folder);
     const Decoded other = DecodeMinimodem(path);
+    Keep(run, index, snr, s, path, mine.text);
     cer[s][0] = Cer(want, mine.text);
     cer[s][1] = Cer(want, other.text);
     totals.oursCpu += mine.cpuSeconds;
@@ -270,7 +296,8 @@ void Row(const Condition& condition, std::size_t index, double snr,
 }
 
 void Table(const Condition& condition, std::size_t index, double from, double to, double step,
-           const Signals& signals, const std::string& want, const std::filesystem::path& folder) {
+           const Signals& signals, const std::string& want, const std::filesystem::path& folder,
+           const RunOptions& run) {
   const auto pad = static_cast<std::size_t>(kPadSeconds * kRate);
   std::vector<std::vector<float>> paths;
   for (const std::vector<float>* clean : {&signals.ours, &signals.theirs}) {
@@ -279,6 +306,12 @@ void Table(const Condition& condition, std::size_t index, double from, double to
       for (std::size_t i = 0; i < x.size() && i < signals.interference.size(); ++i) {
         x[i] += signals.interference[i];
       }
+    }
+    if (!run.keep.empty()) {
+      // Before the noise, for looking at what the path did to the signal.
+      const std::string name = "c" + std::to_string(index) +
+                               (clean == &signals.ours ? "_path_ours.wav" : "_path_mm.wav");
+      Write((std::filesystem::path(run.keep) / name).string(), x);
     }
     paths.push_back(std::move(x));
   }
@@ -290,7 +323,7 @@ void Table(const Condition& condition, std::size_t index, double from, double to
   std::printf("|---|---|---|---|---|%s\n", condition.noiseAlone ? "---|---|" : "");
   Totals totals;
   for (double snr = from; snr <= to + 1e-9; snr += step) {
-    Row(condition, index, snr, paths, signals, want, folder, totals);
+    Row(condition, index, snr, paths, signals, want, folder, run, totals);
   }
   std::printf("\nOurs: %.5f s of CPU per second of audio (%.3f%% of a core), the whole chain.\n",
               totals.oursCpu / totals.audio, 100.0 * totals.oursCpu / totals.audio);
@@ -310,12 +343,15 @@ int main(int argc, char** argv) {
   double to = 10.0;
   double step = 1.0;
   int only = -1;
+  RunOptions run;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--from") from = std::atof(argv[i + 1]);
     if (option == "--to") to = std::atof(argv[i + 1]);
     if (option == "--step") step = std::atof(argv[i + 1]);
     if (option == "--condition") only = std::atoi(argv[i + 1]);
+    if (option == "--seeds") run.seeds = std::strtoull(argv[i + 1], nullptr, 10);
+    if (option == "--keep") run.keep = argv[i + 1];
   }
   if (!HaveProgram("minimodem")) {
     std::fprintf(stderr, "minimodem is not installed (apt-get install minimodem)\n");
@@ -337,13 +373,21 @@ int main(int argc, char** argv) {
                       0.0, 45.45),
              signals.power / 4.0);
   const std::string want = WithoutLineEnds(text);
+  if (!run.keep.empty()) {
+    std::filesystem::create_directories(run.keep);
+    std::FILE* file = std::fopen((std::filesystem::path(run.keep) / "sent.txt").c_str(), "wb");
+    if (file != nullptr) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+  }
   std::printf("%zu characters, %.0f s of our signal, %.0f s of minimodem's.\n", text.size(),
               static_cast<double>(signals.ours.size()) / kRate,
               static_cast<double>(signals.theirs.size()) / kRate);
-  const std::vector<Condition> conditions = Conditions();
+  const std::vector<Condition> conditions = Conditions(run.seeds);
   for (std::size_t index = 0; index < conditions.size(); ++index) {
     if (only < 0 || only == static_cast<int>(index)) {
-      Table(conditions[index], index, from, to, step, signals, want, folder);
+      Table(conditions[index], index, from, to, step, signals, want, folder, run);
     }
   }
   std::filesystem::remove_all(folder);
