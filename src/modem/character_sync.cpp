@@ -56,6 +56,7 @@ CharacterSync::CharacterSync(const CharacterFrame& frame, double samplesPerBit,
 
 void CharacterSync::Restart(std::int64_t from) {
   locked_ = false;
+  checkPlace_ = false;
   huntFrom_ = from;
 }
 
@@ -100,6 +101,7 @@ std::optional<FoundCharacter> CharacterSync::Next(EnergyHistory& history, const 
 }
 
 std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
+  if (checkPlace_ && !CheckPlace(look)) return std::nullopt;
   const auto from = static_cast<std::int64_t>(std::ceil(expected_ - kSearchBits * bit_));
   const auto to = static_cast<std::int64_t>(std::floor(expected_ + kSearchBits * bit_));
   if (from > look.limits.limit || LastNeeded(static_cast<double>(to)) > look.history.Newest()) {
@@ -128,10 +130,31 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
                          .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_)};
   decided.byte = decided.frame.data;
   Took(look, timing_, bit_);
-  if (!decided.frame.marks[static_cast<std::size_t>(decided.frame.windows - 1)]) {
-    Restart(decided.frame.ends[1]);
-  }
+  // A stop bit that holds space is a framing error, as a UART sees it: the start taken was
+  // perhaps a space among another character's bits (the lock came back in the wrong place
+  // after a fade), or noise hit the stop bit. The character goes out, as a UART gives it, but
+  // teaches nothing, and before the next one the sync looks where a run of characters is
+  // likeliest, half a character either way.
+  decided.framed = StopIsMark(look, decided.frame);
+  checkPlace_ = !decided.framed;
   return decided;
+}
+
+bool CharacterSync::CheckPlace(Look& look) {
+  // Where the run is likeliest, over a character period about the start expected: there, or
+  // far enough from it that the lock is on the wrong place, when the sync hunts again from
+  // half a character before.
+  const double half = period_ / 2.0;
+  const auto from = static_cast<std::int64_t>(std::ceil(expected_ - half));
+  const auto to = static_cast<std::int64_t>(std::floor(expected_ + half));
+  if (LastNeeded(static_cast<double>(to) + (kHuntRun - 1) * period_) > look.history.Newest()) {
+    return false;
+  }
+  checkPlace_ = false;
+  const Placed best = Best(look, from, to, kHuntRun, bit_);
+  if (std::abs(best.start - expected_) <= kSearchBits * bit_) return true;
+  Restart(from);
+  return false;
 }
 
 std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
@@ -246,6 +269,11 @@ bool CharacterSync::Plausible(Look& look, const FrameScorer::Score& score) const
   const bool stopIsMark = score.marks[static_cast<std::size_t>(score.windows - 1)];
   return score.any - score.pause > kHuntOdds && score.any > 0.0 && stopIsMark &&
          Energetic(look, score);
+}
+
+bool CharacterSync::StopIsMark(Look& look, const FrameScorer::Score& score) const {
+  // The stop bit's window on its own: every value's stop is mark, so the value cannot say.
+  return look.Llr(score.ends[static_cast<std::size_t>(score.windows - 1)]) >= 0.0;
 }
 
 bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const {

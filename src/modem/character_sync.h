@@ -17,6 +17,8 @@ struct FoundCharacter {
   std::uint8_t byte = 0;
   double start = 0.0;
   FrameScorer::Score frame;
+  // Its stop bit held mark; without, the character is the UART's with a framing error.
+  bool framed = true;
 };
 
 // Finds the characters in the history and their timing, as a UART does from each start bit,
@@ -34,7 +36,9 @@ struct FoundCharacter {
 // character there is less likely than a pause on mark (or than noise alone), the sync hunts again,
 // with the rate it learned; when the characters keep turning up at the edge of where they are
 // looked for, the rate it learned is not theirs (it was learned from what came before the
-// signal), and it hunts again at any rate.
+// signal), and it hunts again at any rate. When a stop bit holds space (a framing error), the run
+// of characters that follows is looked for over a whole character period: a lock taken up again in
+// the wrong place (a space among a character's bits taken for a start bit) hunts again there.
 class CharacterSync {
  public:
   // markFrequency, spaceFrequency: the bit filters', in radians per sample.
@@ -86,6 +90,10 @@ class CharacterSync {
   double FineScore(Look& look, double start, int run, double bit) const;
   Placed Refine(Look& look, double around, double reach, int run, double bit) const;
   bool Plausible(Look& look, const FrameScorer::Score& score) const;
+  bool StopIsMark(Look& look, const FrameScorer::Score& score) const;
+  // After a framing error: false while the history does not hold the run to look at yet, or
+  // when the lock was found in the wrong place and the sync hunts again.
+  bool CheckPlace(Look& look);
   bool Energetic(Look& look, const FrameScorer::Score& score) const;
   bool HoldsUp(Look& look, const FrameScorer::Score& score) const;
   void Took(Look& look, double start, double bit);
@@ -103,8 +111,9 @@ class CharacterSync {
   double period_;      // samples per character, as followed
   double nominalPeriod_;
   bool locked_ = false;
-  double expected_ = 0.0;  // where the next character should start while locked
-  double timing_ = 0.0;    // the smoothed start of the last character
+  bool checkPlace_ = false;  // a framing error: the place of the lock is checked
+  double expected_ = 0.0;    // where the next character should start while locked
+  double timing_ = 0.0;      // the smoothed start of the last character
   std::int64_t huntFrom_ = 0;
   int followed_ = 0;        // characters followed since the tracker last started afresh
   std::uint8_t edges_ = 0;  // the last characters followed, one a bit: 1 where found far off

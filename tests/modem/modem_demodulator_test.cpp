@@ -130,7 +130,28 @@ struct FadeCase {
   const char* name;
   double markGain;  // how far each tone goes down in the fade (amplitude)
   double spaceGain;
+  // 0: down within half a second, held for two, back as fast. Otherwise a Rayleigh fade's null:
+  // the amplitude goes through (almost) nothing in a straight line at `at` seconds, from full
+  // and back to full this many seconds either side, as the sum of the paths turns through 0.
+  double nullSeconds = 0.0;
+  double at = 0.0;
+  std::size_t lost = 0;  // characters that may be lost or wrong: those under the noise
 };
+
+std::size_t EditDistance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::vector<std::size_t> previous(b.size() + 1);
+  std::vector<std::size_t> current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t differ = a[i - 1] != b[j - 1] ? 1 : 0;
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + differ});
+    }
+    previous.swap(current);
+  }
+  return previous[b.size()];
+}
 
 class DemodulatorThroughAFade : public ::testing::TestWithParam<FadeCase> {};
 
@@ -138,14 +159,19 @@ TEST_P(DemodulatorThroughAFade, DecodesEveryCharacterInItAndAfter) {
   // Characters back to back; two seconds in, a fade takes one tone or both down within half a
   // second, holds them there for two seconds and brings them back as fast. The
   // tone left carries the characters (as a terminal unit's threshold correction does), and a
-  // signal faded as a whole is still the signal.
+  // signal faded as a whole is still the signal. Through a null, only the characters under the
+  // noise may go: the lock lost in it is found again in the right place as the signal comes
+  // back, and the characters after it are whole.
   const FadeCase& c = GetParam();
   std::vector<std::uint8_t> sent;
   for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 0.5};
   std::vector<float> signal = MakeSignal(shape, sent);
-  const auto fade = [](double low) {
-    return [low](double t) {
+  const auto fade = [&c](double low) {
+    return [low, &c](double t) {
+      if (c.nullSeconds > 0.0) {
+        return 1.0 + (low - 1.0) * (1.0 - std::min(std::abs(t - c.at) / c.nullSeconds, 1.0));
+      }
       const double in = std::clamp((t - 2.5) / 0.5, 0.0, 1.0);
       const double out = std::clamp((t - 5.0) / 0.5, 0.0, 1.0);
       const double depth = 0.5 - 0.5 * std::cos(std::numbers::pi * (in - out));
@@ -153,20 +179,30 @@ TEST_P(DemodulatorThroughAFade, DecodesEveryCharacterInItAndAfter) {
     };
   };
   const double split = (shape.tones.mark + shape.tones.space) / 2.0;
-  FadeUpperTone(signal, shape.sampleRate, split, fade(c.spaceGain / c.markGain));
+  const auto mark = fade(c.markGain);
+  const auto space = fade(c.spaceGain);
+  FadeUpperTone(signal, shape.sampleRate, split, [&](double t) { return space(t) / mark(t); });
   for (std::size_t n = 0; n < signal.size(); ++n) {
-    signal[n] = static_cast<float>(signal[n] * fade(c.markGain)(static_cast<double>(n) / 8000.0));
+    signal[n] = static_cast<float>(signal[n] * mark(static_cast<double>(n) / 8000.0));
   }
   AddNoise(signal, shape, 10.0, 4242);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
-  EXPECT_EQ(Decode(demodulator, signal), sent);
+  const std::vector<std::uint8_t> got = Decode(demodulator, signal);
+  EXPECT_LE(EditDistance(got, sent), c.lost);
+  // The characters after the fade.
+  ASSERT_GE(got.size(), 30U);
+  EXPECT_TRUE(std::equal(sent.end() - 30, sent.end(), got.end() - 30));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fades, DemodulatorThroughAFade,
-                         ::testing::Values(FadeCase{"SpaceToneGone", 1.0, 0.03},
-                                           FadeCase{"SpaceToneTwentyDbDown", 1.0, 0.1},
-                                           FadeCase{"BothTonesTwelveDbDown", 0.25, 0.25}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fades, DemodulatorThroughAFade,
+    ::testing::Values(FadeCase{"SpaceToneGone", 1.0, 0.03},
+                      FadeCase{"SpaceToneTwentyDbDown", 1.0, 0.1},
+                      FadeCase{"BothTonesTwelveDbDown", 0.25, 0.25},
+                      FadeCase{"BothTonesThroughANull", 0.01, 0.01, 0.3, 3.124, 4},
+                      FadeCase{"BothTonesThroughASlowNull", 0.01, 0.01, 1.2, 3.537, 6},
+                      FadeCase{"MarkToneThroughASlowNull", 0.01, 1.0, 1.2, 3.248, 4}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct BurstCase {
   const char* name;
