@@ -14,7 +14,9 @@ constexpr double kLookBackSeconds = 0.8;  // decoded back from where the squelch
 // ... or from where a station that idled on mark (taken for a carrier) began to send, as long
 // ago as this at most: the squelch opens only once its mark is no longer taken out.
 constexpr double kKeyedBackSeconds = 1.6;
-constexpr int kKeyedBits = 17;  // before a carrier is let go, where it began to key
+// Where it began to key: two characters before the first bit where it went down (a bit in a
+// run of space; one may have been kept up by the noise).
+constexpr double kKeyedBits = 16.0;
 // A character's bit windows hold on average at least this times the energy of noise alone.
 constexpr double kCharacterEnergy = 1.2;
 // ... and at least this share of what each tone held in the last character taken: what follows
@@ -122,7 +124,12 @@ void AfskDemodulator::CarriersChanged() {
     // on it: what the levels are learned from when the squelch opens again.
     carriersFound_ = notch_.Found();
     watch_.Forget();
-    if (open_) SquelchChanged();
+    if (open_) {
+      SquelchChanged();
+      // What was not decoded yet is decoded when the squelch opens again, from filters run
+      // without the carrier: perhaps a station's mark, taken out until its keying lets it go.
+      limit_ = std::min(limit_, sync_.Position());
+    }
     Replay(history_.Newest() - static_cast<std::int64_t>(recent_.size()));
     // ... and the rate, perhaps learned from what the carrier made of the characters.
     sync_.Restart(sync_.Position());
@@ -133,7 +140,7 @@ void AfskDemodulator::CarriersChanged() {
     // was filtered with its mark taken out, and if the squelch opened on what was left, the
     // tones were looked for so and the first characters perhaps passed over.
     carriersLetGo_ = notch_.LetGo();
-    keyedFrom_ = history_.Newest() - std::llround(kKeyedBits * samplesPerBit_);
+    keyedFrom_ = notch_.DroppedFrom() - std::llround(kKeyedBits * samplesPerBit_);
     watch_.Forget();
     if (open_) {
       SquelchChanged();
@@ -214,10 +221,15 @@ std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
   // where the signal began, so that no character is looked for in the noise before it.
   const double floor = kOnsetEnergy * 2.0 * BitNoise();
   const auto step = static_cast<std::int64_t>(std::max(1.0, samplesPerBit_ / 2.0));
+  // A window of little energy within a signal (a bit's noise, a transition): not the edge
+  // unless the window a bit later, which it does not overlap, holds little as well.
   std::int64_t onset = now;
+  unsigned lows = 0;  // the windows looked at, half a bit apart, the latest first: 1 where low
   for (std::int64_t i = now; i >= from; i -= step) {
-    if (static_cast<double>(history_.Mark(i)) + history_.Space(i) < floor) break;
-    onset = i;
+    const bool low = static_cast<double>(history_.Mark(i)) + history_.Space(i) < floor;
+    lows = (lows << 1) | (low ? 1U : 0U);
+    if (low && (lows & 4U) != 0) break;
+    if (!low) onset = i;
   }
   // The window that ends there began a bit earlier.
   return onset - static_cast<std::int64_t>(std::lround(samplesPerBit_));

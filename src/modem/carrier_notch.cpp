@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 
@@ -26,10 +27,15 @@ constexpr double kHalvesRatio = 0.5;  // the line's level in one half over that 
 // space or a carrier gone, which noise on a carrier that was found is far from.
 constexpr double kGone = 0.1;
 constexpr int kLetGoDrops = 3;
-// A carrier this far above the noise in a bit is let go at the first bit where it has gone:
-// noise takes it that far down about once in ten thousand bits.
+// A carrier this far above the noise in a bit is let go at the second bit where it has gone:
+// noise takes it that far down about once in ten thousand bits (a few times in a long
+// contact), twice within kLetGoBits hardly ever.
 constexpr double kClearRatio = 16.0;
+constexpr int kClearDrops = 2;
 constexpr std::uint32_t kLetGoBits = 0xFFFF;
+// The last bits of the transform a carrier is found in where it may have begun to key already
+// (as many as it is let go for), and how long after that it is let go for it at most.
+constexpr std::int64_t kTailBits = 16;
 constexpr double kLevelWeight = 1.0 / 32.0;  // per bit, following a carrier's level
 constexpr double kFollowSeconds = 0.05;      // a carrier's amplitude is a mean over this
 constexpr std::size_t kMostCarriers = 3;
@@ -68,9 +74,18 @@ std::complex<float> CarrierNotch::Push(std::complex<float> sample) {
   std::complex<float> out = sample;
   for (Carrier& carrier : carriers_) out -= Follow(carrier, sample);
   letGo_ += static_cast<std::uint32_t>(std::erase_if(carriers_, [&](const Carrier& carrier) {
-    const int needed = carrier.level > kClearRatio * carrier.noise ? 1 : kLetGoDrops;
-    if (std::popcount(carrier.drops & kLetGoBits) < needed) return false;
+    const int needed = carrier.level > kClearRatio * carrier.noise ? kClearDrops : kLetGoDrops;
+    const std::uint32_t counted = carrier.drops & kLetGoBits;
+    if (std::popcount(counted) < needed) return false;
     released_.push_back({.step = carrier.step, .at = newest_});
+    // Let go at the end of a bit; the oldest bit counted began this many bits earlier.
+    const int oldest = std::bit_width(counted);
+    droppedFrom_ =
+        newest_ + 1 - static_cast<std::int64_t>(oldest) * static_cast<std::int64_t>(bit_);
+    // ... or where it went down just before it was found, if that is not long ago.
+    if (newest_ - carrier.tailDrop <= 2 * kTailBits * static_cast<std::int64_t>(bit_)) {
+      droppedFrom_ = std::min(droppedFrom_, carrier.tailDrop);
+    }
     return true;
   }));
   if (++sinceAnalysis_ >= hop_ && filled_ == size_) {
@@ -141,7 +156,8 @@ void CarrierNotch::Analyse() {
     const double step = Refined(line.step);
     double level = 0.0;
     double noise = 0.0;
-    if (!Steady(step, level, noise)) continue;
+    std::int64_t tailDrop = 0;
+    if (!Steady(step, level, noise, tailDrop)) continue;
     // In the frame of the newest sample: its phasor is 1.
     const std::size_t last = 4 * bit_;
     const std::complex<double> amplitude =
@@ -150,7 +166,8 @@ void CarrierNotch::Analyse() {
                          .turn = std::polar(1.0, step),
                          .amplitude = amplitude,
                          .level = level,
-                         .noise = noise});
+                         .noise = noise,
+                         .tailDrop = tailDrop});
     ++found_;
   }
 }
@@ -224,7 +241,7 @@ double CarrierNotch::Refined(double step) const {
   return step + std::arg(second * std::conj(first)) / static_cast<double>(half);
 }
 
-bool CarrierNotch::Steady(double step, double& level, double& noise) const {
+bool CarrierNotch::Steady(double step, double& level, double& noise, std::int64_t& tailDrop) const {
   std::vector<std::complex<double>> means;
   for (std::size_t from = 0; from + bit_ <= size_; from += bit_)
     means.push_back(Mean(step, from, bit_));
@@ -256,7 +273,18 @@ bool CarrierNotch::Steady(double step, double& level, double& noise) const {
   // What it is let go against: its mean, as followed from then on.
   level =
       std::accumulate(energies.begin(), energies.end(), 0.0) / static_cast<double>(energies.size());
-  return static_cast<double>(drops) <= kMostDrops * static_cast<double>(energies.size());
+  if (static_cast<double>(drops) > kMostDrops * static_cast<double>(energies.size())) return false;
+  // The first bit of the last few where it had gone, if any: a station that idled on mark may
+  // have begun to send just before it was found.
+  const std::size_t recent = std::min(static_cast<std::size_t>(kTailBits), energies.size());
+  tailDrop = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t k = energies.size() - recent; k < energies.size(); ++k) {
+    if (energies[k] < kGone * level) {
+      tailDrop = newest_ + 1 - static_cast<std::int64_t>(size_ - k * bit_);
+      break;
+    }
+  }
+  return true;
 }
 
 bool CarrierNotch::LetGoLately(double step) {

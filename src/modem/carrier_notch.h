@@ -39,6 +39,9 @@ class CarrierNotch {
   std::uint32_t Found() const { return found_; }
   // How many were let go so far: what came since each began to key was seen without it.
   std::uint32_t LetGo() const { return letGo_; }
+  // Where the last carrier let go first went down in a bit of those it was let go for: where
+  // it began to key, or a character after (a first character may have kept it up throughout).
+  std::int64_t DroppedFrom() const { return droppedFrom_; }
 
  private:
   struct Carrier {
@@ -48,9 +51,10 @@ class CarrierNotch {
     std::complex<double> amplitude{};  // followed, in the phasor's frame
     std::complex<double> blockSum{};   // of the bit being measured
     int blockFill = 0;
-    double level = 0.0;       // energy of a bit's mean, as the carrier holds it
-    double noise = 0.0;       // energy of the noise on a bit's mean
-    std::uint32_t drops = 0;  // the last bits, one a bit: 1 where the level had gone
+    double level = 0.0;         // energy of a bit's mean, as the carrier holds it
+    double noise = 0.0;         // energy of the noise on a bit's mean
+    std::uint32_t drops = 0;    // the last bits, one a bit: 1 where the level had gone
+    std::int64_t tailDrop = 0;  // where it had gone in the last bits before it was found
   };
   struct Line {
     double step = 0.0;
@@ -66,8 +70,9 @@ class CarrierNotch {
   std::vector<Line> Candidates(const std::vector<double>& power) const;
   // The frequency to a small part of a bin, from the phase the line turns through.
   double Refined(double step) const;
-  // The level of the line in each bit of the transform: steady, or not a carrier.
-  bool Steady(double step, double& level, double& noise) const;
+  // The level of the line in each bit of the transform: steady, or not a carrier; and where it
+  // went down in the last few bits, if it did.
+  bool Steady(double step, double& level, double& noise, std::int64_t& tailDrop) const;
   std::complex<double> Mean(double step, std::size_t from, std::size_t count) const;
   // Takes the sample into what is known of the carrier; returns the carrier in it.
   std::complex<float> Follow(Carrier& carrier, std::complex<float> sample);
@@ -91,6 +96,7 @@ class CarrierNotch {
   std::vector<Released> released_;  // the carriers let go within the last transform
   std::uint32_t found_ = 0;
   std::uint32_t letGo_ = 0;
+  std::int64_t droppedFrom_ = 0;
 };
 
 }  // namespace stentor

@@ -184,7 +184,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     if (earlier.start >= static_cast<double>(huntFrom_ - back)) {
       const FrameScorer::Score before =
           scorer_.Evaluate(look.history, look.levels, earlier.start, placed.bit);
-      if (Plausible(look, before)) {
+      if (Leads(look, before)) {
         placed = earlier;
         found = before;
       }
@@ -274,6 +274,14 @@ bool CharacterSync::Plausible(Look& look, const FrameScorer::Score& score) const
 bool CharacterSync::StopIsMark(Look& look, const FrameScorer::Score& score) const {
   // The stop bit's window on its own: every value's stop is mark, so the value cannot say.
   return look.Llr(score.ends[static_cast<std::size_t>(score.windows - 1)]) >= 0.0;
+}
+
+bool CharacterSync::Leads(Look& look, const FrameScorer::Score& score) const {
+  // A character right before a run found plausible, as likely as one that follows another
+  // (LTRS after a pause has but its start bit to show).
+  const bool stopIsMark = score.marks[static_cast<std::size_t>(score.windows - 1)];
+  return kFollowOdds + score.any - score.pause > 0.0 && score.any > 0.0 && stopIsMark &&
+         Energetic(look, score);
 }
 
 bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const {

@@ -94,6 +94,7 @@ class CharacterSync {
   // After a framing error: false while the history does not hold the run to look at yet, or
   // when the lock was found in the wrong place and the sync hunts again.
   bool CheckPlace(Look& look);
+  bool Leads(Look& look, const FrameScorer::Score& score) const;
   bool Energetic(Look& look, const FrameScorer::Score& score) const;
   bool HoldsUp(Look& look, const FrameScorer::Score& score) const;
   void Took(Look& look, double start, double bit);

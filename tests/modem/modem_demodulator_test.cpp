@@ -398,8 +398,12 @@ TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
     double snrDb;
     std::uint64_t seed;
   };
-  for (const Idle idle : {Idle{4.0, 3.0, 32}, Idle{5.0, 0.0, 30}, Idle{6.0, 10.0, 30}}) {
-    SCOPED_TRACE(idle.seconds);
+  // At -6 dB: found as its first characters are sent, let go only characters later, noise
+  // that hides a bit of the first character's energy, LTRS first with only its start bit.
+  for (const Idle idle :
+       {Idle{4.0, 3.0, 32}, Idle{5.0, 0.0, 30}, Idle{6.0, 10.0, 30}, Idle{3.0, -6.0, 59},
+        Idle{3.0, -6.0, 115}, Idle{4.0, -6.0, 11}, Idle{4.0, -6.0, 25}, Idle{8.0, -6.0, 78}}) {
+    SCOPED_TRACE(::testing::Message() << idle.seconds << " s, " << idle.snrDb << " dB");
     SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .lead = idle.seconds};
     std::vector<float> signal = MakeSignal(shape, kBaudotText);
     AddNoise(signal, shape, idle.snrDb, idle.seed);
