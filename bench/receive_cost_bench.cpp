@@ -24,9 +24,11 @@
 
 #include "example_config.h"
 #include "far_station_text.h"
+#include "frame_floor.h"
 #include "key_names.h"
 #include "key_sequences.h"
 #include "line_pty.h"
+#include "platform/device.h"
 #include "program_on_line.h"
 #include "screen_lag.h"
 #include "startup_idle_measures.h"
@@ -47,13 +49,15 @@ struct Settings {
   double seconds = 10;  // how long the far station sends
   bool flood = false;   // the ceiling: faster and faster on the 8-bit line until bytes are lost
   bool tmux = false;    // the program in a tmux server rather than the bench's own terminal
+  bool floor = false;   // and then the machine's floor for a frame (1200 baud)
   bool summary = false;
   milliseconds timeout{10000};
 };
 
 constexpr const char* kUsage =
     "usage: receive_cost_bench [--binary PATH] [--ini PATH] [--line-baud 45|1200|115200]\n"
-    "                          [--seconds N] [--ceiling] [--host vterm|tmux] [--summary]\n";
+    "                          [--seconds N] [--ceiling] [--host vterm|tmux] [--floor]\n"
+    "                          [--summary]\n";
 
 // Rows of the receive window's text, and status row 2's speed field.
 constexpr int kRxFirstRow = 4;
@@ -75,8 +79,8 @@ Settings Parse(int argc, char** argv) {
   Settings s;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--ceiling" || option == "--summary") {
-      (option == "--ceiling" ? s.flood : s.summary) = true;
+    if (option == "--ceiling" || option == "--summary" || option == "--floor") {
+      (option == "--ceiling" ? s.flood : option == "--floor" ? s.floor : s.summary) = true;
       continue;
     }
     if (i + 1 >= argc) Usage("missing value after " + std::string(option));
@@ -101,6 +105,7 @@ Settings Parse(int argc, char** argv) {
     }
   }
   if (s.flood) s.lineBaud = 1200;
+  if (s.floor && (s.flood || s.lineBaud != 1200)) Usage("--floor is for --line-baud 1200");
   return s;
 }
 
@@ -324,6 +329,19 @@ void ReportLag(const Settings& s, const ScreenLag& lag) {
   Figure(s, "screen_lag_unseen", static_cast<double>(lag.Unseen()));
 }
 
+// The same rate and time through a bare loop that only waits, reads the line and writes a
+// frame, once a frame: the least the program's way of waking can cost on this machine.
+void ReportFloor(const Settings& s, double rate) {
+  const FrameFloor floor = MeasureFrameFloor(duration<double>(s.seconds), rate, kFrameInterval);
+  const double perCharacter = 1e6 * floor.cpuSeconds / std::max(floor.bytes, 1.0);
+  std::printf(
+      "the floor (unit: a bare loop, one wait, one line read and one terminal write a %ld ms "
+      "frame, %.0f wakes, %.0f bytes) used %.3f s, %.1f us a character, %.2f %% of a core\n",
+      static_cast<long>(kFrameInterval / 1000), floor.wakes, floor.bytes, floor.cpuSeconds,
+      perCharacter, 100 * floor.cpuSeconds / s.seconds);
+  Figure(s, "floor_us_per_char", perCharacter);
+}
+
 // The far station's text, paced, and its cost.
 int RunPaced(const Settings& s, Host& host, VtermHost* vterm, std::optional<ScreenLag>& lag,
              const std::vector<FarByte>& bytes) {
@@ -360,6 +378,7 @@ int RunPaced(const Settings& s, Host& host, VtermHost* vterm, std::optional<Scre
     Figure(s, "peer_cpu_percent", 100 * peer / wall);
   }
   if (lag) ReportLag(s, *lag);
+  if (s.floor) ReportFloor(s, rate);
   return 0;
 }
 

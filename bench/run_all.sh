@@ -67,7 +67,7 @@ if [ -x "$bin/receive_cost_bench" ]; then
   # The far station paced at the line's rate on a pty line; the program in a tmux window, whose
   # server displays it (the peer), and in the bench's own terminal for arrival to screen.
   run rx45 "$bin/receive_cost_bench" --line-baud 45 --seconds 30 --host tmux --summary
-  run rx1200 "$bin/receive_cost_bench" --line-baud 1200 --seconds 10 --host tmux --summary
+  run rx1200 "$bin/receive_cost_bench" --line-baud 1200 --seconds 10 --host tmux --floor --summary
   run rx115200 "$bin/receive_cost_bench" --line-baud 115200 --seconds 5 --host tmux --summary
   run lag1200 "$bin/receive_cost_bench" --line-baud 1200 --seconds 10 --summary
   run ceiling "$bin/receive_cost_bench" --ceiling --seconds 5 --summary
@@ -122,6 +122,7 @@ rx1200=$(figure rx_us_per_char rx1200)
 rx1200_peer=$(figure peer_us_per_char rx1200)
 rx1200_pct=$(figure rx_cpu_percent rx1200)
 rx1200_peer_pct=$(figure peer_cpu_percent rx1200)
+rx1200_floor=$(figure floor_us_per_char rx1200)
 rx115=$(figure rx_cpu_percent rx115200)
 rx115_peer=$(figure peer_cpu_percent rx115200)
 lag_p99=$(figure screen_lag_p99_ms lag1200)
@@ -199,11 +200,12 @@ row "Sound-card modem at rest: com1=wav: once the recording has ended / the port
 row "Sound-card modem through a PulseAudio server on 127.0.0.1: a click from the output back in the input, median / 99th percentile" "$(fmt '%.1f ms' "$audio_med") / $(fmt '%.1f ms' "$audio_p99")" "none: docs/remote.md" ""
 row "Binary size (with debug information / stripped)" "$(fmt '%.1f MB' "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')") / $(fmt '%.0f kB' "$(awk -v s="$stripped" 'BEGIN { if (s != "") print s / 1024 }')")" "" ""
 
-header "Unit: one part alone, on the PC model's clock"
+header "Unit: one part alone, on the PC model's clock, or the machine alone"
 row "Receive pipeline (ReceiveCharacter into video memory), bytes per second" "$(fmt '%.1f million' "$rx_million")" ">= 1,000,000" "$(verdict "$rx" '>=' 1000000)"
 row "Bytes lost, 115200 8N1 flood of 23,040 bytes into the UART model, loop passes up to 85 us" "$(fmt '%.0f' "$lost")" "0" "$(verdict "$lost" '==' 0)"
 row "The same with 100 us passes (slower than the line)" "$(fmt '%.0f' "$lost100")" "" ""
 row "Reading that log into the worked-before index, time / memory" "$(fmt '%.1f ms' "$adif_unit") / $(fmt '%.1f MB' "$adif_unit_mb")" "" ""
+row "The machine alone, no program: a bare loop's wait, line read and terminal write each frame at 1200 baud's 160 characters a second (the receive cost's floor, run after it), CPU a character" "$(fmt '%.0f us' "$rx1200_floor")" "" ""
 row "Transmit character spacing at 45 baud, min / max" "$(fmt '%.2f' "$spacing_min") / $(fmt '%.2f' "$spacing_max") bit times" "7.5 (166.7 ms)" "$(verdict "$spacing_ok" '==' 1)"
 
 for b in "${benches[@]}"; do
