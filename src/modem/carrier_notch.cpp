@@ -40,6 +40,9 @@ constexpr double kLevelWeight = 1.0 / 32.0;  // per bit, following a carrier's l
 constexpr double kFollowSeconds = 0.05;      // a carrier's amplitude is a mean over this
 constexpr std::size_t kMostCarriers = 3;
 constexpr double kNearBins = 3.0;
+// A quarter of the transform with this times the power of the least of the four before it: a
+// carrier may have come up.
+constexpr double kRise = 2.0;
 constexpr double kTiny = 1e-20;
 
 std::size_t PowerOfTwoAtLeast(double value) {
@@ -57,12 +60,16 @@ CarrierNotch::CarrierNotch(const Setup& setup)
       bit_(static_cast<std::size_t>(std::max(4.0, std::round(setup.sampleRate / setup.baud)))),
       follow_(1.0 / (kFollowSeconds * setup.sampleRate)),
       window_(size_),
+      shortWindow_(size_ / 2),
       input_(size_),
       looked_(size_) {
-  for (std::size_t i = 0; i < size_; ++i) {
-    window_[i] =
-        static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                                static_cast<double>(size_)));
+  for (std::vector<float>* window : {&window_, &shortWindow_}) {
+    const std::size_t length = window->size();
+    for (std::size_t i = 0; i < length; ++i) {
+      (*window)[i] =
+          static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                  static_cast<double>(length)));
+    }
   }
 }
 
@@ -90,8 +97,9 @@ std::complex<float> CarrierNotch::Push(std::complex<float> sample) {
   }));
   if (++sinceAnalysis_ >= hop_ && filled_ == size_) {
     sinceAnalysis_ = 0;
-    Analyse();
+    Analyse(size_);
   }
+  WatchRise(sample);
   return out;
 }
 
@@ -135,20 +143,45 @@ std::vector<double> CarrierNotch::Carriers() const {
   return hertz;
 }
 
-void CarrierNotch::Analyse() {
-  for (std::size_t i = 0; i < size_; ++i) looked_[i] = input_[(position_ + i) % size_];
-  const double binStep = 2.0 * std::numbers::pi / static_cast<double>(size_);
-  for (Carrier& carrier : carriers_) {
-    carrier.step = std::clamp(Refined(carrier.step), carrier.step - binStep / 2.0,
-                              carrier.step + binStep / 2.0);
-    carrier.turn = std::polar(1.0, carrier.step);
+void CarrierNotch::WatchRise(std::complex<float> sample) {
+  // The band's power a quarter of the transform at a time: where it rises steeply, a carrier
+  // may have come up, which the long transform would find only once it fills it. The short one
+  // looks at the last half at the next two quarters, the second all after the rise.
+  quarterEnergy_ += std::norm(sample);
+  if (++quarterFill_ < size_ / 4) return;
+  const double lowest = *std::min_element(quarters_.begin(), quarters_.end());
+  const bool rose = quartersSeen_ >= quarters_.size() && quarterEnergy_ > kRise * lowest;
+  std::rotate(quarters_.begin(), quarters_.begin() + 1, quarters_.end());
+  quarters_.back() = quarterEnergy_;
+  ++quartersSeen_;
+  quarterEnergy_ = 0.0;
+  quarterFill_ = 0;
+  if (quickLooks_ > 0) {
+    --quickLooks_;
+    if (filled_ >= size_ / 2) Analyse(size_ / 2);
+  }
+  if (rose) quickLooks_ = 2;
+}
+
+void CarrierNotch::Analyse(std::size_t length) {
+  looking_ = length;
+  for (std::size_t i = 0; i < length; ++i) {
+    looked_[i] = input_[(position_ + size_ - length + i) % size_];
+  }
+  if (length == size_) {
+    const double binStep = 2.0 * std::numbers::pi / static_cast<double>(size_);
+    for (Carrier& carrier : carriers_) {
+      carrier.step = std::clamp(Refined(carrier.step), carrier.step - binStep / 2.0,
+                                carrier.step + binStep / 2.0);
+      carrier.turn = std::polar(1.0, carrier.step);
+    }
   }
   // Lines are looked for without the carriers already taken out: near a strong one, the level
   // at a keyed tone would hold at what leaks from it.
   for (const Carrier& carrier : carriers_) {
     std::complex<double> at = carrier.amplitude * carrier.phasor;
     const std::complex<double> back = std::conj(carrier.turn);
-    for (std::size_t i = size_; i-- > 0; at *= back) looked_[i] -= std::complex<float>(at);
+    for (std::size_t i = length; i-- > 0; at *= back) looked_[i] -= std::complex<float>(at);
   }
   for (const Line& line : Candidates(Spectrum())) {
     if (carriers_.size() >= kMostCarriers) break;
@@ -161,7 +194,7 @@ void CarrierNotch::Analyse() {
     // In the frame of the newest sample: its phasor is 1.
     const std::size_t last = 4 * bit_;
     const std::complex<double> amplitude =
-        Mean(step, size_ - last, last) * std::polar(1.0, step * static_cast<double>(size_ - 1));
+        Mean(step, length - last, last) * std::polar(1.0, step * static_cast<double>(length - 1));
     carriers_.push_back({.step = step,
                          .turn = std::polar(1.0, step),
                          .amplitude = amplitude,
@@ -173,28 +206,29 @@ void CarrierNotch::Analyse() {
 }
 
 std::vector<double> CarrierNotch::Spectrum() const {
-  std::vector<std::complex<float>> buffer(size_);
-  for (std::size_t i = 0; i < size_; ++i) buffer[i] = looked_[i] * window_[i];
+  const std::vector<float>& window = looking_ == size_ ? window_ : shortWindow_;
+  std::vector<std::complex<float>> buffer(looking_);
+  for (std::size_t i = 0; i < looking_; ++i) buffer[i] = looked_[i] * window[i];
   Fft(buffer);
-  std::vector<double> power(size_);
-  for (std::size_t i = 0; i < size_; ++i) power[i] = std::norm(buffer[i]);
+  std::vector<double> power(looking_);
+  for (std::size_t i = 0; i < looking_; ++i) power[i] = std::norm(buffer[i]);
   return power;
 }
 
 std::vector<CarrierNotch::Line> CarrierNotch::Candidates(const std::vector<double>& power) const {
-  const auto size = static_cast<int>(size_);
+  const auto size = static_cast<int>(looking_);
   const auto at = [&](int bin) {
     return power[static_cast<std::size_t>(((bin % size) + size) % size)];
   };
   // Sums over runs of bins, around the circle, from running totals.
-  std::vector<double> running(2 * size_ + 1, 0.0);  // from bin -size on
-  for (std::size_t i = 0; i < 2 * size_; ++i) running[i + 1] = running[i] + power[i % size_];
+  std::vector<double> running(2 * looking_ + 1, 0.0);  // from bin -size on
+  for (std::size_t i = 0; i < 2 * looking_; ++i) running[i + 1] = running[i] + power[i % looking_];
   const auto sum = [&](int from, int to) {  // bins from..to, -size <= from <= to < size
     const int shift = size;
     return running[static_cast<std::size_t>(to + shift + 1)] -
            running[static_cast<std::size_t>(from + shift)];
   };
-  const double binWidth = setup_.sampleRate / static_cast<double>(size_);
+  const double binWidth = setup_.sampleRate / static_cast<double>(looking_);
   const int reach = std::max(kLineBins + 4, static_cast<int>(std::ceil(setup_.baud / binWidth)));
   const double aroundBins = 2.0 * (reach - kLineBins);
   const int band = std::min(size / 2 - reach - 1, static_cast<int>(setup_.band / binWidth));
@@ -235,7 +269,7 @@ std::complex<double> CarrierNotch::Mean(double step, std::size_t from, std::size
 }
 
 double CarrierNotch::Refined(double step) const {
-  const std::size_t half = size_ / 2;
+  const std::size_t half = looking_ / 2;
   const std::complex<double> first = Mean(step, 0, half);
   const std::complex<double> second = Mean(step, half, half);
   return step + std::arg(second * std::conj(first)) / static_cast<double>(half);
@@ -243,7 +277,7 @@ double CarrierNotch::Refined(double step) const {
 
 bool CarrierNotch::Steady(double step, double& level, double& noise, std::int64_t& tailDrop) const {
   std::vector<std::complex<double>> means;
-  for (std::size_t from = 0; from + bit_ <= size_; from += bit_)
+  for (std::size_t from = 0; from + bit_ <= looking_; from += bit_)
     means.push_back(Mean(step, from, bit_));
   std::vector<double> energies;
   std::complex<double> total{};
@@ -280,7 +314,7 @@ bool CarrierNotch::Steady(double step, double& level, double& noise, std::int64_
   tailDrop = std::numeric_limits<std::int64_t>::max();
   for (std::size_t k = energies.size() - recent; k < energies.size(); ++k) {
     if (energies[k] < kGone * level) {
-      tailDrop = newest_ + 1 - static_cast<std::int64_t>(size_ - k * bit_);
+      tailDrop = newest_ + 1 - static_cast<std::int64_t>(looking_ - k * bit_);
       break;
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -10,7 +11,8 @@ namespace stentor {
 // what the tone finder would take for a tone and the noise floor for noise.
 //
 // A carrier is a narrow line whose level holds over seconds. Every half of a long
-// transform (about 2.5 s) the strongest lines are looked at: one whose few bins hold far more
+// transform (about 2.5 s) the strongest lines are looked at, and where the band's power rises
+// steeply, in a transform of half the length soon after: one whose few bins hold far more
 // power than its surroundings (a keyed tone spreads over its keying sidebands) and whose level
 // at that frequency, bit by bit over the whole transform, holds in both halves and hardly ever
 // drops (a keyed tone drops in every character, even in a run of LTRS) is a carrier. Its amplitude
@@ -65,7 +67,9 @@ class CarrierNotch {
     std::int64_t at = 0;  // the sample where it was let go
   };
 
-  void Analyse();
+  // Looks for carriers in the last `length` samples: the whole transform, or its newer half.
+  void Analyse(std::size_t length);
+  void WatchRise(std::complex<float> sample);
   std::vector<double> Spectrum() const;
   std::vector<Line> Candidates(const std::vector<double>& power) const;
   // The frequency to a small part of a bin, from the phase the line turns through.
@@ -86,6 +90,8 @@ class CarrierNotch {
   std::size_t bit_;  // samples
   double follow_;    // weight of a sample in a carrier's amplitude
   std::vector<float> window_;
+  std::vector<float> shortWindow_;           // for the newer half alone
+  std::size_t looking_ = 0;                  // samples in the look being made
   std::vector<std::complex<float>> input_;   // the last size_ samples, oldest at position_
   std::vector<std::complex<float>> looked_;  // the same, oldest first, as they are looked at
   std::size_t position_ = 0;
@@ -96,6 +102,11 @@ class CarrierNotch {
   std::vector<Released> released_;  // the carriers let go within the last transform
   std::uint32_t found_ = 0;
   std::uint32_t letGo_ = 0;
+  std::array<double, 4> quarters_{};  // the band's energy in the last quarters, oldest first
+  std::size_t quartersSeen_ = 0;
+  double quarterEnergy_ = 0.0;
+  std::size_t quarterFill_ = 0;
+  int quickLooks_ = 0;
   std::int64_t droppedFrom_ = 0;
 };
 

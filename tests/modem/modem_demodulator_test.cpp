@@ -390,6 +390,41 @@ TEST(Demodulator, FindsCharactersAgainAfterLevelsLearnedFromAWrongFraming) {
   EXPECT_GE(Decode(demodulator, signal).size(), 2 * sent.size() / 3);
 }
 
+TEST(Demodulator, ACarrierThatComesUpIsTakenOutWithinTwoSeconds) {
+  // A carrier 10 dB above the signal comes up during it, 60 Hz outside the tones or halfway
+  // between them: the band's power rises, and a short look finds it before the long transform
+  // (2.6 s) could hold it whole; the texts after the one it came up in come out exactly.
+  for (const double carrier : {2065.0, 2210.0, 2355.0}) {
+    SCOPED_TRACE(carrier);
+    std::vector<std::uint8_t> sent;
+    for (int i = 0; i < 6; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+    SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
+    std::vector<float> signal = MakeSignal(shape, sent);
+    constexpr double kFrom = 8.0;  // s, in the second text (5.1 to 9.7 s)
+    const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
+    for (auto n = static_cast<std::size_t>(kFrom * 8000.0); n < signal.size(); ++n) {
+      signal[n] += static_cast<float>(
+          amplitude * std::cos(2.0 * std::numbers::pi * carrier * static_cast<double>(n) / 8000.0));
+    }
+    AddNoise(signal, shape, 3.0, 33);
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+    std::vector<std::uint8_t> got;
+    double found = -1.0;
+    for (std::size_t i = 0; i < signal.size(); i += 100) {
+      demodulator.Feed(
+          std::span<const float>(signal).subspan(i, std::min<std::size_t>(100, signal.size() - i)));
+      const std::vector<std::uint8_t> some = demodulator.TakeBytes();
+      got.insert(got.end(), some.begin(), some.end());
+      if (found < 0.0 && !demodulator.Carriers().empty()) found = static_cast<double>(i) / 8000.0;
+    }
+    EXPECT_GT(found, kFrom);
+    EXPECT_LT(found, kFrom + 2.0);
+    const auto after = static_cast<std::ptrdiff_t>(4 * kBaudotText.size());
+    ASSERT_GE(got.size(), static_cast<std::size_t>(after));
+    EXPECT_TRUE(std::equal(sent.end() - after, sent.end(), got.end() - after));
+  }
+}
+
 TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
   // Seconds of mark before the characters (and after them): a steady line, taken for a
   // carrier, until the keying begins; then every character, and nothing from the mark after.
