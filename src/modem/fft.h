@@ -2,10 +2,17 @@
 
 #include <complex>
 #include <span>
+#include <vector>
 
 namespace stentor {
 
 // The discrete Fourier transform in place, radix 2: the size must be a power of two.
 void Fft(std::span<std::complex<float>> data);
+
+// The twiddles of every stage of a transform of this size, worked out once for a caller that
+// transforms that size again and again.
+std::vector<std::complex<float>> FftTwiddles(std::size_t size);
+// The same transform with the twiddles of its size.
+void Fft(std::span<std::complex<float>> data, const std::vector<std::complex<float>>& twiddles);
 
 }  // namespace stentor

@@ -46,6 +46,7 @@ SpectrumWatch::SpectrumWatch(const Setup& setup)
       lobeBins_(kLobeBauds * setup.baud / binWidth_),
       window_(size_),
       transform_(size_),
+      twiddles_(FftTwiddles(size_)),
       input_(size_),
       latest_(size_),
       fast_(size_),
@@ -87,7 +88,7 @@ void SpectrumWatch::Analyse() {
   for (std::size_t i = 0; i < size_; ++i) {
     transform_[i] = input_[(position_ + i) % size_] * window_[i];
   }
-  Fft(transform_);
+  Fft(transform_, twiddles_);
   for (std::size_t i = 0; i < size_; ++i) latest_[i] = std::norm(transform_[i]);
   const double hopSeconds = static_cast<double>(hop_) / setup_.sampleRate;
   const bool first = floor_ == 0.0;
@@ -188,9 +189,12 @@ double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, double centre
 }
 
 double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, const Bell& bell) const {
+  // The bins in order from the first, wrapping from the top of the transform to its bottom.
   double total = 0.0;
-  for (std::size_t i = 0; i < bell.weights.size(); ++i) {
-    total += bell.weights[i] * spectrum[BinOf(bell.first + static_cast<int>(i))];
+  std::size_t bin = BinOf(bell.first);
+  for (const double weight : bell.weights) {
+    total += weight * spectrum[bin];
+    bin = bin + 1 == size_ ? 0 : bin + 1;
   }
   return total / bell.sum;
 }

@@ -84,8 +84,9 @@ class SpectrumWatch {
   std::vector<Bell> markBells_;
   std::vector<Bell> spaceBells_;
   std::vector<std::complex<float>> transform_;
-  double windowPower_ = 0.0;                // sum of the window's squares
-  std::vector<std::complex<float>> input_;  // the last `size_` samples, oldest at position_
+  std::vector<std::complex<float>> twiddles_;  // of the transform's size
+  double windowPower_ = 0.0;                   // sum of the window's squares
+  std::vector<std::complex<float>> input_;     // the last `size_` samples, oldest at position_
   std::size_t position_ = 0;
   std::size_t sinceAnalysis_ = 0;
   std::size_t filled_ = 0;
