@@ -15,22 +15,48 @@ int DecimationFor(double inputRate, double minimumRate) {
   return std::max(1, static_cast<int>(std::floor(inputRate / minimumRate)));
 }
 
+// The first stage's factor: the largest that divides the whole decimation and leaves a rate
+// of at least this many times the band's top, so that a short filter keeps what would fold
+// into the band 60 dB down; 1 (no first stage) where none does.
+constexpr double kFirstStageRoom = 3.0;
+
+DecimatingLowpass FirstStage(double inputRate, int whole, double top) {
+  for (int factor = whole; factor > 1; --factor) {
+    const double rate = inputRate / factor;
+    if (whole % factor == 0 && rate >= kFirstStageRoom * top) {
+      // What lies from the rate less the top up folds into the band.
+      return {inputRate, factor, top, rate - top};
+    }
+  }
+  return {inputRate, 1, top, top};
+}
+
 }  // namespace
 
 BasebandConverter::BasebandConverter(double inputRate, double centre, double passEdge,
                                      double minimumRate)
-    : inputRate_(inputRate), decimation_(DecimationFor(inputRate, minimumRate)) {
+    : inputRate_(inputRate),
+      whole_(DecimationFor(inputRate, minimumRate)),
+      first_(FirstStage(inputRate, whole_, centre + passEdge)),
+      decimation_(whole_ / first_.Factor()) {
+  const double mixRate = inputRate / first_.Factor();
   // Whatever folds into the band kept lies at least the output rate less the band away.
   const double stopEdge = std::max(OutputRate() - passEdge, passEdge * 1.5);
-  filter_ = DesignLowpass(inputRate, passEdge, stopEdge);
+  filter_ = DesignLowpass(mixRate, passEdge, stopEdge);
   mixed_.assign(filter_.size() - 1, {});
-  const double angle = -2.0 * std::numbers::pi * centre / inputRate;
+  const double angle = -2.0 * std::numbers::pi * centre / mixRate;
   step_ = {std::cos(angle), std::sin(angle)};
 }
 
 void BasebandConverter::Convert(std::span<const float> input,
                                 std::vector<std::complex<float>>& output) {
-  Mix(input);
+  if (first_.Factor() > 1) {
+    reduced_.clear();
+    first_.Process(input, reduced_);
+    Mix(reduced_);
+  } else {
+    Mix(input);
+  }
   Filter(output);
   const std::size_t history = filter_.size() - 1;
   mixed_.erase(mixed_.begin(), mixed_.end() - static_cast<std::ptrdiff_t>(history));

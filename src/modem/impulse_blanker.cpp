@@ -33,12 +33,27 @@ void ImpulseBlanker::Process(std::span<float> samples) {
               .seen = seen_,
               .seenWeight = seenWeight_,
               .burst = burst_};
-  for (float& sample : samples) sample = Take(sample, state);
+  for (float& sample : samples) {
+    if (state.seen != slowCount_ || !TakeSteady(sample, state)) sample = Take(sample, state);
+  }
   level_ = state.level;
   recent_ = state.recent;
   seen_ = state.seen;
   seenWeight_ = state.seenWeight;
   burst_ = state.burst;
+}
+
+inline bool ImpulseBlanker::TakeSteady(float sample, State& state) const {
+  // What Take does with a sample of audio that is no burst, once the level is followed at the
+  // slow weight; anything else is left to it, with the state as it was.
+  if (!(std::abs(sample) <= kLargest) || !(state.level > kNoLevel)) return false;
+  const double power = static_cast<double>(sample) * sample;
+  const double recent = state.recent + shortWeight_ * (power - state.recent);
+  if (recent > kBurstRatio * kBurstRatio * state.level) return false;
+  state.recent = recent;
+  state.level += std::max(slowWeight_, state.seenWeight) * (power - state.level);
+  state.burst = 0;
+  return true;
 }
 
 inline float ImpulseBlanker::Take(float sample, State& state) const {

@@ -24,6 +24,9 @@ class ImpulseBlanker {
     int burst;
   };
   float Take(float sample, State& state) const;
+  // The same for the usual sample, in fewer steps; false (and nothing changed) for one that
+  // needs Take.
+  bool TakeSteady(float sample, State& state) const;
 
   double slowWeight_;    // of a sample in the level followed
   double fastWeight_;    // while a level that stayed up is taken up
