@@ -1,21 +1,9 @@
 #include "modem/decimating_lowpass.h"
 
-#include <cstring>
-
+#include "modem/four_floats.h"
 #include "modem/lowpass_design.h"
 
 namespace stentor {
-namespace {
-
-using Four = float __attribute__((vector_size(16)));
-
-Four Load(const float* from) {
-  Four four;
-  std::memcpy(&four, from, sizeof four);
-  return four;
-}
-
-}  // namespace
 
 DecimatingLowpass::DecimatingLowpass(double inputRate, int factor, double passEdge, double stopEdge)
     : factor_(factor) {
@@ -42,9 +30,9 @@ void DecimatingLowpass::Process(std::span<const float> input, std::vector<float>
     // The newest `taps` samples up to this one, oldest first, four taps at a time side by
     // side (the compiler's vectors: one instruction for the four).
     const float* window = held_.data() + i;
-    Four sums{};
+    FourFloats sums{};
     std::size_t k = 0;
-    for (; k + 4 <= taps; k += 4) sums += Load(window + k) * Load(weights + k);
+    for (; k + 4 <= taps; k += 4) sums += LoadFour(window + k) * LoadFour(weights + k);
     float tail = 0.0F;
     for (; k < taps; ++k) tail += window[k] * weights[k];
     *out++ = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + tail;

@@ -33,8 +33,9 @@ void ImpulseBlanker::Process(std::span<float> samples) {
               .seen = seen_,
               .seenWeight = seenWeight_,
               .burst = burst_};
-  for (float& sample : samples) {
-    if (state.seen != slowCount_ || !TakeSteady(sample, state)) sample = Take(sample, state);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (state.seen == slowCount_) i = TakeSteady(samples, i, state);
+    if (i < samples.size()) samples[i] = Take(samples[i], state);
   }
   level_ = state.level;
   recent_ = state.recent;
@@ -43,17 +44,28 @@ void ImpulseBlanker::Process(std::span<float> samples) {
   burst_ = state.burst;
 }
 
-inline bool ImpulseBlanker::TakeSteady(float sample, State& state) const {
-  // What Take does with a sample of audio that is no burst, once the level is followed at the
-  // slow weight; anything else is left to it, with the state as it was.
-  if (!(std::abs(sample) <= kLargest) || !(state.level > kNoLevel)) return false;
-  const double power = static_cast<double>(sample) * sample;
-  const double recent = state.recent + shortWeight_ * (power - state.recent);
-  if (recent > kBurstRatio * kBurstRatio * state.level) return false;
+std::size_t ImpulseBlanker::TakeSteady(std::span<const float> samples, std::size_t from,
+                                       State& state) const {
+  // What Take does with samples of audio that are no burst, once the level is followed at the
+  // slow weight, up to the first sample that is anything else: that is left to it, with the
+  // state as it was.
+  const double weight = std::max(slowWeight_, state.seenWeight);
+  double level = state.level;
+  double recent = state.recent;
+  std::size_t i = from;
+  for (; i < samples.size(); ++i) {
+    const float sample = samples[i];
+    if (!(std::abs(sample) <= kLargest) || !(level > kNoLevel)) break;
+    const double power = static_cast<double>(sample) * sample;
+    const double next = recent + shortWeight_ * (power - recent);
+    if (next > kBurstRatio * kBurstRatio * level) break;
+    recent = next;
+    level += weight * (power - level);
+  }
+  if (i != from) state.burst = 0;
+  state.level = level;
   state.recent = recent;
-  state.level += std::max(slowWeight_, state.seenWeight) * (power - state.level);
-  state.burst = 0;
-  return true;
+  return i;
 }
 
 inline float ImpulseBlanker::Take(float sample, State& state) const {

@@ -24,9 +24,9 @@ class ImpulseBlanker {
     int burst;
   };
   float Take(float sample, State& state) const;
-  // The same for the usual sample, in fewer steps; false (and nothing changed) for one that
-  // needs Take.
-  bool TakeSteady(float sample, State& state) const;
+  // The same for the usual samples from `from` on, in fewer steps, up to one that needs Take:
+  // its place (the end when there is none).
+  std::size_t TakeSteady(std::span<const float> samples, std::size_t from, State& state) const;
 
   double slowWeight_;    // of a sample in the level followed
   double fastWeight_;    // while a level that stayed up is taken up
