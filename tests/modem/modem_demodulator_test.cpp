@@ -208,6 +208,7 @@ struct BurstCase {
   const char* name;
   float value;  // every sample of the burst; 0 for noise 30 dB above the signal
   std::size_t length;
+  double sampleRate = 8000.0;  // a sound card's 48 kHz goes through the first filter stage too
 };
 
 class DemodulatorAfterABurst : public ::testing::TestWithParam<BurstCase> {};
@@ -217,6 +218,7 @@ TEST_P(DemodulatorAfterABurst, RecoversWithinACharacterOrTwo) {
   std::vector<std::uint8_t> sent = kBaudotText;
   sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape;
+  shape.sampleRate = c.sampleRate;
   std::vector<float> signal = MakeSignal(shape, sent);
   AddNoise(signal, shape, 10.0, 77);
   // Two bursts among the characters, a third of the way and two thirds of the way in.
@@ -227,7 +229,7 @@ TEST_P(DemodulatorAfterABurst, RecoversWithinACharacterOrTwo) {
     for (std::size_t i = at; i < at + c.length; ++i)
       signal[i] = c.value != 0.0F ? c.value : crash(generator);
   }
-  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  AfskDemodulator demodulator({.sampleRate = c.sampleRate, .tones = {}, .frame = kBaudot});
   const std::vector<std::uint8_t> got = Decode(demodulator, signal);
   // At most two characters lost or wrong at each burst, and the line goes on to the end.
   ASSERT_GE(got.size(), sent.size() - 4);
@@ -238,9 +240,13 @@ TEST_P(DemodulatorAfterABurst, RecoversWithinACharacterOrTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bursts, DemodulatorAfterABurst,
-    ::testing::Values(BurstCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 200},
-                      BurstCase{"Infinite", std::numeric_limits<float>::infinity(), 200},
-                      BurstCase{"Huge", 1e18F, 200}, BurstCase{"StaticCrash", 0.0F, 40}),
+    ::testing::Values(
+        BurstCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 200},
+        BurstCase{"Infinite", std::numeric_limits<float>::infinity(), 200},
+        BurstCase{"Huge", 1e18F, 200}, BurstCase{"StaticCrash", 0.0F, 40},
+        BurstCase{"NotANumberAt48000", std::numeric_limits<float>::quiet_NaN(), 1200, 48000.0},
+        BurstCase{"InfiniteAt48000", std::numeric_limits<float>::infinity(), 1200, 48000.0},
+        BurstCase{"StaticCrashAt48000", 0.0F, 240, 48000.0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct CarrierCase {
