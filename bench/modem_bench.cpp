@@ -33,9 +33,11 @@
 namespace stentor::bench {
 namespace {
 
-constexpr double kRate = 8000.0;
+constexpr double kDefaultRate = 8000.0;
 constexpr double kUartBaud = 45.0;
-constexpr double kLevel = 0.05;         // peak of the signal, so noise at -15 dB does not clip
+// Peak of the signal at 8000 Hz, so noise at -15 dB does not clip; at a higher rate lower, so
+// that the noise over the wider band does not either.
+constexpr double kLevel = 0.05;
 constexpr double kPadSeconds = 3.0;     // noise alone before and after the signal
 constexpr double kNoiseSeconds = 20.0;  // the noise-only file
 constexpr std::size_t kTextLength = 1500;
@@ -55,17 +57,17 @@ std::vector<float> AsIs(const std::vector<float>& clean, double) {
   return clean;
 }
 
-std::vector<Condition> Conditions(std::uint64_t seeds) {
+std::vector<Condition> Conditions(std::uint64_t seeds, double rate) {
   std::vector<Condition> all;
   all.push_back({"white noise", AsIs, {}, true});
   all.push_back({"100 Hz off tune",
-                 [](const std::vector<float>& x, double) {
-                   return Shifted(x, kRate, [](double) { return 100.0; });
+                 [rate](const std::vector<float>& x, double) {
+                   return Shifted(x, rate, [](double) { return 100.0; });
                  },
                  {}});
   all.push_back({"drift of 1 Hz/s (a triangle from -60 to +60 Hz and back, 240 s a period)",
-                 [](const std::vector<float>& x, double) {
-                   return Shifted(x, kRate, [](double t) {
+                 [rate](const std::vector<float>& x, double) {
+                   return Shifted(x, rate, [](double t) {
                      const double phase = std::fmod(t, 240.0);
                      return phase < 120.0 ? -60.0 + phase : 180.0 - phase;
                    });
@@ -74,35 +76,35 @@ std::vector<Condition> Conditions(std::uint64_t seeds) {
   for (const double carrier : {2025.0, 2210.0, 2395.0}) {
     all.push_back({"a steady carrier 10 dB above the signal at " +
                        std::to_string(static_cast<int>(carrier)) + " Hz",
-                   AsIs, [carrier](std::vector<float>& x, double power, std::uint64_t) {
-                     AddCarrier(x, kRate, carrier, 10.0 * power);
+                   AsIs, [carrier, rate](std::vector<float>& x, double power, std::uint64_t) {
+                     AddCarrier(x, rate, carrier, 10.0 * power);
                    }});
   }
   all.push_back({"selective fading: two Rayleigh paths, 1 Hz Doppler spread, 2 ms apart",
-                 [seeds](const std::vector<float>& x, double) {
-                   return Watterson(x, kRate, 1.0, 0.002, 11 + seeds);
+                 [seeds, rate](const std::vector<float>& x, double) {
+                   return Watterson(x, rate, 1.0, 0.002, 11 + seeds);
                  },
                  {}});
   all.push_back({"selective fading: two Rayleigh paths, 0.5 Hz Doppler spread, 1 ms apart",
-                 [seeds](const std::vector<float>& x, double) {
-                   return Watterson(x, kRate, 0.5, 0.001, 12 + seeds);
+                 [seeds, rate](const std::vector<float>& x, double) {
+                   return Watterson(x, rate, 0.5, 0.001, 12 + seeds);
                  },
                  {}});
   all.push_back({"impulse noise: 2 ms bursts 20 dB above the signal, 2 a second", AsIs,
-                 [](std::vector<float>& x, double power, std::uint64_t seed) {
-                   AddImpulses(x, kRate, power, 20.0, 2.0, 0.002, seed);
+                 [rate](std::vector<float>& x, double power, std::uint64_t seed) {
+                   AddImpulses(x, rate, power, 20.0, 2.0, 0.002, seed);
                  }});
   all.push_back(
       {"a second RTTY signal 250 Hz up (2375/2545 Hz), 6 dB weaker", AsIs, {}, false, true});
   // More carriers after the first tables, so that their numbers stay: 60 Hz outside the tones,
   // and one as strong as the signal halfway between them.
   for (const auto& [carrier, aboveDb] : {std::pair{2065.0, 10.0}, {2355.0, 10.0}, {2210.0, 0.0}}) {
-    all.push_back({"a steady carrier " +
-                       std::string(aboveDb > 0.0 ? "10 dB above" : "as strong as") +
-                       " the signal at " + std::to_string(static_cast<int>(carrier)) + " Hz",
-                   AsIs, [carrier, aboveDb](std::vector<float>& x, double power, std::uint64_t) {
-                     AddCarrier(x, kRate, carrier, std::pow(10.0, aboveDb / 10.0) * power);
-                   }});
+    all.push_back(
+        {"a steady carrier " + std::string(aboveDb > 0.0 ? "10 dB above" : "as strong as") +
+             " the signal at " + std::to_string(static_cast<int>(carrier)) + " Hz",
+         AsIs, [carrier, aboveDb, rate](std::vector<float>& x, double power, std::uint64_t) {
+           AddCarrier(x, rate, carrier, std::pow(10.0, aboveDb / 10.0) * power);
+         }});
   }
   return all;
 }
@@ -121,10 +123,10 @@ std::string WithoutLineEnds(std::string text) {
   return text;
 }
 
-void Write(const std::string& path, std::span<const float> samples) {
+void Write(const std::string& path, std::span<const float> samples, double rate) {
   WavWriter writer;
   std::string problem;
-  if (!writer.Open(path, static_cast<int>(kRate), &problem) || !writer.Write(samples, &problem)) {
+  if (!writer.Open(path, static_cast<int>(rate), &problem) || !writer.Write(samples, &problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     std::exit(1);
   }
@@ -197,8 +199,10 @@ std::vector<float> Scaled(std::vector<float> samples, double power) {
   return samples;
 }
 
-std::vector<float> MinimodemSignal(const std::string& text, const std::string& path, double power) {
-  RunProcess({"minimodem", "--tx", "rtty", "-M", "2125", "-S", "2295", "-R", "8000", "-f", path},
+std::vector<float> MinimodemSignal(const std::string& text, const std::string& path, double power,
+                                   double rate) {
+  RunProcess({"minimodem", "--tx", "rtty", "-M", "2125", "-S", "2295", "-R",
+              std::to_string(static_cast<int>(rate)), "-f", path},
              text);
   return Scaled(Read(path), power);
 }
@@ -232,6 +236,7 @@ struct Signals {
   std::vector<float> theirs;
   std::vector<float> interference;  // for the second-signal condition
   double power = 0.0;
+  double rate = kDefaultRate;
 };
 
 void Keep(const RunOptions& run, std::size_t index, double snr, std::size_t signal,
@@ -258,17 +263,17 @@ void Row(const Condition& condition, std::size_t index, double snr,
     const auto seed =
         static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) + 10000 * index) +
         1000000 * run.seeds;
-    AddNoise(x, signals.power, snr, kRate, seed);
+    AddNoise(x, signals.power, snr, signals.rate, seed);
     if (condition.also) condition.also(x, signals.power, seed + 7);
     const std::string path = (folder / "noisy.wav").string();
-    Write(path, x);
+    Write(path, x, signals.rate);
     const Decoded mine = DecodeOurs(path, folder);
     const Decoded other = DecodeMinimodem(path);
     Keep(run, index, snr, s, path, mine.text);
     cer[s][0] = Cer(want, mine.text);
     cer[s][1] = Cer(want, other.text);
     totals.oursCpu += mine.cpuSeconds;
-    totals.audio += static_cast<double>(x.size()) / kRate;
+    totals.audio += static_cast<double>(x.size()) / signals.rate;
     if (cer[s][0] > cer[s][1] + 1e-9) {
       totals.worse.push_back(std::to_string(static_cast<int>(snr)) + " dB" +
                              (s == 0 ? " (our signal)" : " (minimodem's signal)"));
@@ -276,10 +281,10 @@ void Row(const Condition& condition, std::size_t index, double snr,
   }
   std::string noiseColumn;
   if (condition.noiseAlone) {
-    std::vector<float> noise(static_cast<std::size_t>(kNoiseSeconds * kRate), 0.0F);
-    AddNoise(noise, signals.power, snr, kRate, 77 + static_cast<std::uint64_t>(snr + 100.0));
+    std::vector<float> noise(static_cast<std::size_t>(kNoiseSeconds * signals.rate), 0.0F);
+    AddNoise(noise, signals.power, snr, signals.rate, 77 + static_cast<std::uint64_t>(snr + 100.0));
     const std::string path = (folder / "noise.wav").string();
-    Write(path, noise);
+    Write(path, noise, signals.rate);
     const std::size_t ours = Printable(DecodeOurs(path, folder).text);
     const std::size_t theirs = Printable(DecodeMinimodem(path).text);
     totals.noiseCharacters += ours;
@@ -298,7 +303,7 @@ void Row(const Condition& condition, std::size_t index, double snr,
 void Table(const Condition& condition, std::size_t index, double from, double to, double step,
            const Signals& signals, const std::string& want, const std::filesystem::path& folder,
            const RunOptions& run) {
-  const auto pad = static_cast<std::size_t>(kPadSeconds * kRate);
+  const auto pad = static_cast<std::size_t>(kPadSeconds * signals.rate);
   std::vector<std::vector<float>> paths;
   for (const std::vector<float>* clean : {&signals.ours, &signals.theirs}) {
     std::vector<float> x = condition.path(Pad(*clean, pad, pad), signals.power);
@@ -311,7 +316,7 @@ void Table(const Condition& condition, std::size_t index, double from, double to
       // Before the noise, for looking at what the path did to the signal.
       const std::string name = "c" + std::to_string(index) +
                                (clean == &signals.ours ? "_path_ours.wav" : "_path_mm.wav");
-      Write((std::filesystem::path(run.keep) / name).string(), x);
+      Write((std::filesystem::path(run.keep) / name).string(), x, signals.rate);
     }
     paths.push_back(std::move(x));
   }
@@ -344,6 +349,7 @@ int main(int argc, char** argv) {
   double step = 1.0;
   int only = -1;
   RunOptions run;
+  double rate = kDefaultRate;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--from") from = std::atof(argv[i + 1]);
@@ -352,6 +358,7 @@ int main(int argc, char** argv) {
     if (option == "--condition") only = std::atoi(argv[i + 1]);
     if (option == "--seeds") run.seeds = std::strtoull(argv[i + 1], nullptr, 10);
     if (option == "--keep") run.keep = argv[i + 1];
+    if (option == "--rate") rate = std::atof(argv[i + 1]);
   }
   if (!HaveProgram("minimodem")) {
     std::fprintf(stderr, "minimodem is not installed (apt-get install minimodem)\n");
@@ -362,14 +369,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder(folderName);
   const std::string text = ContactText(kTextLength);
   Signals signals;
-  signals.ours = Modulate(ProgramEncode(text), kRate, stentor::TonesFor(2125.0, 170.0, false),
-                          kLevel, 0.3, kUartBaud);
+  signals.rate = rate;
+  const double level = kLevel * std::sqrt(kDefaultRate / rate);
+  signals.ours = Modulate(ProgramEncode(text), rate, stentor::TonesFor(2125.0, 170.0, false), level,
+                          0.3, kUartBaud);
   signals.power = Power(signals.ours);
-  signals.theirs = MinimodemSignal(text, (folder / "theirs.wav").string(), signals.power);
+  signals.theirs = MinimodemSignal(text, (folder / "theirs.wav").string(), signals.power, rate);
   // The second signal: another contact from our modulator, 250 Hz up, a quarter of the power.
   const std::string other = ContactText(2 * kTextLength).substr(kTextLength / 2);
   signals.interference =
-      Scaled(Modulate(ProgramEncode(other), kRate, stentor::TonesFor(2375.0, 170.0, false), kLevel,
+      Scaled(Modulate(ProgramEncode(other), rate, stentor::TonesFor(2375.0, 170.0, false), level,
                       0.0, 45.45),
              signals.power / 4.0);
   const std::string want = WithoutLineEnds(text);
@@ -381,10 +390,10 @@ int main(int argc, char** argv) {
       std::fclose(file);
     }
   }
-  std::printf("%zu characters, %.0f s of our signal, %.0f s of minimodem's.\n", text.size(),
-              static_cast<double>(signals.ours.size()) / kRate,
-              static_cast<double>(signals.theirs.size()) / kRate);
-  const std::vector<Condition> conditions = Conditions(run.seeds);
+  std::printf("%zu characters, %.0f s of our signal, %.0f s of minimodem's, at %.0f Hz.\n",
+              text.size(), static_cast<double>(signals.ours.size()) / rate,
+              static_cast<double>(signals.theirs.size()) / rate, rate);
+  const std::vector<Condition> conditions = Conditions(run.seeds, rate);
   for (std::size_t index = 0; index < conditions.size(); ++index) {
     if (only < 0 || only == static_cast<int>(index)) {
       Table(conditions[index], index, from, to, step, signals, want, folder, run);
