@@ -29,6 +29,13 @@ constexpr double kOpenRatio = 1.9;     // on the short average, twice running
 constexpr double kSteadyOffset = 5.0;  // Hz the tones may move between those two
 constexpr double kToneSeen = 1.5;      // each tone's lobe over the floor, to open
 constexpr double kCloseRatio = 1.25;   // on the last transform alone, twice running
+// To open, the tones' lobes hold this times what they would hold this many rates away.
+constexpr double kSharpRatio = 2.0;
+constexpr double kAwayBauds = 2.0;
+// ... and, for tones this many rates apart or more, this times what lies halfway between them
+// (one lobe's worth of bins, whose noise varies more than the pair's).
+constexpr double kApartBauds = 3.0;
+constexpr double kBetweenRatio = 2.5;
 
 std::size_t PowerOfTwoAtLeast(double value) {
   std::size_t size = 16;
@@ -275,6 +282,20 @@ double SpectrumWatch::FloorPower() const {
   return count == 0 ? 0.0 : total / count;
 }
 
+bool SpectrumWatch::Sharp() const {
+  // A signal's tones stand where they are and drop a little way off, and between two tones
+  // well apart lie only their keying sidebands; noise that a receiver's narrow filter shapes
+  // into a hump around the tones is about as strong there, and a steep filter's passband holds
+  // it as high between the tones as at them.
+  const double here = offset_ / binWidth_;
+  const double away = kAwayBauds * setup_.baud / binWidth_;
+  const double tones = LobePower(fast_, here);
+  const double beside = (LobePower(fast_, here - away) + LobePower(fast_, here + away)) / 2.0;
+  if (tones < kSharpRatio * beside) return false;
+  const double shift = std::abs(setup_.spaceOffset - setup_.markOffset);
+  return shift < kApartBauds * setup_.baud || tones >= kBetweenRatio * ToneLobe(fast_, here);
+}
+
 void SpectrumWatch::UpdatePresence() {
   if (floor_ <= kNoFloor) {
     present_ = false;
@@ -294,7 +315,7 @@ void SpectrumWatch::UpdatePresence() {
     // The short average still holds a signal that has just gone (a strong one for seconds):
     // the last transform must show the tones too, or the squelch would open in the pause
     // after a transmission and learn the next one's levels from the noise or silence there.
-    const bool there = latestRatio >= kCloseRatio;
+    const bool there = latestRatio >= kCloseRatio && Sharp();
     rising_ = signalRatio_ < kOpenRatio || !both || !there ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }

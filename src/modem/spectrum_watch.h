@@ -69,6 +69,8 @@ class SpectrumWatch {
   // that pair holds more than `ratio` times theirs.
   bool PairBeyond(const std::vector<float>& spectrum, double ratio) const;
   double FloorPower() const;
+  // The tones' lobes stand clearly above what lies a little way off.
+  bool Sharp() const;
   void UpdatePresence();
   std::size_t BinOf(int bin) const;
 

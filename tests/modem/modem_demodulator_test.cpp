@@ -8,6 +8,7 @@
 #include <string>
 
 #include "modem/afsk_demodulator.h"
+#include "modem/lowpass_design.h"
 #include "modem/modem_signal.h"
 
 namespace stentor {
@@ -463,6 +464,47 @@ TEST(Demodulator, NoiseAloneDecodesNothing) {
     AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
     EXPECT_TRUE(Decode(demodulator, samples).empty()) << "noise level " << level;
     EXPECT_FALSE(demodulator.SignalPresent());
+  }
+}
+
+// The samples through a band-pass filter `width` Hz wide around `centre`, as a receiver's
+// narrow RTTY filter passes them.
+std::vector<float> NarrowFiltered(const std::vector<float>& samples, double centre, double width) {
+  const std::vector<float> lowpass = DesignLowpass(8000.0, width / 2.0, width / 2.0 + 60.0);
+  std::vector<float> bandpass(lowpass.size());
+  const double middle = static_cast<double>(lowpass.size() / 2);
+  for (std::size_t k = 0; k < lowpass.size(); ++k) {
+    bandpass[k] = static_cast<float>(
+        2.0 * lowpass[k] *
+        std::cos(2.0 * std::numbers::pi * centre * (static_cast<double>(k) - middle) / 8000.0));
+  }
+  std::vector<float> out(samples.size());
+  for (std::size_t n = bandpass.size(); n < samples.size(); ++n) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < bandpass.size(); ++k) sum += bandpass[k] * samples[n - k];
+    out[n] = static_cast<float>(sum);
+  }
+  return out;
+}
+
+TEST(Demodulator, NoiseThroughANarrowFilterDecodesNothing) {
+  // A receiver's 300 or 500 Hz filter around the tones and no station: the noise stands as
+  // high at the tones as anywhere the filter passes, but the band beyond is far below it.
+  // Taken against that band, it would open the squelch and print a line of text a minute.
+  for (const double width : {300.0, 500.0}) {
+    SCOPED_TRACE(width);
+    std::mt19937_64 generator(static_cast<std::uint64_t>(width));
+    std::normal_distribution<double> noise(0.0, 0.3);
+    std::vector<float> samples(8000 * 60);
+    for (float& s : samples) s = static_cast<float>(noise(generator));
+    AfskDemodulator quiet({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+    EXPECT_LE(Decode(quiet, NarrowFiltered(samples, 2210.0, width)).size(), 2U);
+    // ... while a station there decodes whole through the same filter.
+    SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 3.0};
+    std::vector<float> signal = MakeSignal(shape, kBaudotText);
+    AddNoise(signal, shape, 0.0, 23);
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+    EXPECT_EQ(Decode(demodulator, NarrowFiltered(signal, 2210.0, width)), kBaudotText);
   }
 }
 
