@@ -42,9 +42,9 @@ bool WavReader::Open(const std::string& path, std::string* problem) {
   }
   auto file = std::make_unique<File>();
   file->handle = handle;
-  if (info.channels < 1 || !SupportedSampleRate(info.samplerate)) {
+  if (info.channels < 1 || !SupportedFileRate(info.samplerate)) {
     *problem = path + ": " + std::to_string(info.samplerate) +
-               " Hz is not a rate the modem takes (8000 to 48000 Hz)";
+               " Hz is not a rate the modem takes (8000 to 192000 Hz)";
     return false;
   }
   // Samples as floats from -1 to 1 whatever the file holds.

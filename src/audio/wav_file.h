@@ -18,7 +18,7 @@ class WavReader {
   WavReader& operator=(const WavReader&) = delete;
 
   // False with a reason when the file is missing, unreadable, not audio, or not at a rate
-  // from 8000 to 48000 Hz.
+  // from 8000 to 192000 Hz.
   bool Open(const std::string& path, std::string* problem);
   void Close();
   bool IsOpen() const;
@@ -57,9 +57,15 @@ class WavWriter {
   std::string path_;
 };
 
-// The common rates a modem line takes.
+// The common rates a modem line takes from a sound device.
 constexpr bool SupportedSampleRate(double rate) {
   return rate >= 8000.0 && rate <= 48000.0;
+}
+
+// The rates a recording may have: also those of studio sound cards and receivers' recordings
+// (88200, 96000, 192000 Hz), which a file holds as often as the common ones.
+constexpr bool SupportedFileRate(double rate) {
+  return rate >= 8000.0 && rate <= 192000.0;
 }
 
 }  // namespace stentor

@@ -96,6 +96,28 @@ TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {
   EXPECT_EQ(line->StatusNote(), "");
 }
 
+TEST_F(WavLineTest, ARecordingAtAStudioRateDecodes) {
+  // Sound cards and receivers record at 96 and 192 kHz as often as at 48.
+  for (const int rate : {96000, 192000}) {
+    SCOPED_TRACE(rate);
+    const std::string input = folder_.File("studio.wav");
+    SignalShape shape;
+    shape.sampleRate = rate;
+    const std::vector<float> signal = MakeSignal(shape, kText);
+    WriteWav(input, signal, rate);
+    const Micros length = static_cast<Micros>(signal.size()) * kMicrosPerSecond / rate;
+    auto line = WavLine("wav:" + input);
+    ASSERT_TRUE(line->Usable()) << line->Problem();
+    ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
+    std::vector<std::uint8_t> got;
+    for (Micros now = 0; now <= length + kMicrosPerSecond; now += kStep) {
+      line->CatchUp(now);
+      while (auto byte = line->Receive()) got.push_back(*byte);
+    }
+    EXPECT_EQ(got, kText);
+  }
+}
+
 // What is decoded from a recording depends on the recording alone, not on when the program
 // happened to wake or how often it looked while busy: in strong noise, where the demodulator's
 // decisions are close, catching up every 20 ms, every 100 ms, at odd moments or in busy
