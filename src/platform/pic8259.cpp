@@ -1,5 +1,7 @@
 #include "platform/pic8259.h"
 
+#include <bit>
+
 namespace stentor {
 namespace {
 
@@ -68,12 +70,15 @@ void Pic8259::EndInterrupt(int irq) {
   inService_ &= static_cast<std::uint8_t>(~Bit(irq));
 }
 
+// The highest-priority (lowest) request not masked, unless an interrupt of that priority or
+// higher is in service. Asked at every service of the PC, nearly always with nothing to find.
 std::optional<int> Pic8259::PendingIrq() const {
-  for (int irq = 0; irq < kInputs; ++irq) {
-    if (inService_ & Bit(irq)) return std::nullopt;
-    if (requests_ & ~mask_ & Bit(irq)) return irq;
-  }
-  return std::nullopt;
+  const auto open = static_cast<std::uint8_t>(requests_ & ~mask_);
+  if (open == 0) return std::nullopt;
+  const int request = std::countr_zero(open);
+  const int serving = inService_ == 0 ? kInputs : std::countr_zero(inService_);
+  if (serving <= request) return std::nullopt;
+  return request;
 }
 
 void Pic8259::Acknowledge(int irq) {

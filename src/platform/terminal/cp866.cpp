@@ -69,10 +69,14 @@ Cp866::Cp866(const std::array<char32_t, 256>& glyphs) : glyphs_(glyphs) {
     typed_[n++] = {glyphs_[static_cast<std::size_t>(byte)], static_cast<std::uint8_t>(byte)};
   }
   std::sort(typed_.begin(), typed_.end());
-}
-
-void Cp866::AppendGlyph(std::string& utf8, std::uint8_t byte) const {
-  AppendUtf8(utf8, glyphs_[byte]);
+  std::string utf8;
+  for (std::size_t byte = 0; byte < glyphs_.size(); ++byte) {
+    utf8.clear();
+    AppendUtf8(utf8, glyphs_[byte]);
+    Utf8Bytes& glyph = utf8_[byte];
+    glyph.length = static_cast<std::uint8_t>(std::min(utf8.size(), glyph.bytes.size()));
+    std::copy_n(utf8.begin(), glyph.length, glyph.bytes.begin());
+  }
 }
 
 std::optional<std::uint8_t> Cp866::Typed(char32_t codepoint) const {

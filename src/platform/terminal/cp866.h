@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace stentor {
@@ -27,14 +28,25 @@ class Cp866 {
 
   // The character shown for a byte of video memory.
   char32_t Glyph(std::uint8_t byte) const { return glyphs_[byte]; }
-  void AppendGlyph(std::string& utf8, std::uint8_t byte) const;
+  // The same in UTF-8, made once for every byte: the screen is drawn from it.
+  std::string_view Utf8Glyph(std::uint8_t byte) const {
+    const Utf8Bytes& glyph = utf8_[byte];
+    return {glyph.bytes.data(), glyph.length};
+  }
+  void AppendGlyph(std::string& utf8, std::uint8_t byte) const { utf8.append(Utf8Glyph(byte)); }
   // The byte a typed character stands for; none when code page 866 lacks it.
   std::optional<std::uint8_t> Typed(char32_t codepoint) const;
 
  private:
   explicit Cp866(const std::array<char32_t, 256>& glyphs);
 
+  struct Utf8Bytes {
+    std::array<char, 4> bytes{};
+    std::uint8_t length = 0;
+  };
+
   std::array<char32_t, 256> glyphs_{};
+  std::array<Utf8Bytes, 256> utf8_{};
   std::array<std::pair<char32_t, std::uint8_t>, 256 - 0x21> typed_{};  // sorted by codepoint
 };
 

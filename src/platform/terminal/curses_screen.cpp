@@ -94,12 +94,16 @@ CursesScreen::~CursesScreen() {
 }
 
 void CursesScreen::SetUpColours() {
-  if (!has_colors() || start_color() != OK) return;
-  depth_ = DepthFor(COLORS, COLOR_PAIRS);
-  pairs_ = COLOR_PAIRS;
-  for (const PairColours& p : PairsFor(depth_, pairs_)) {
-    init_pair(static_cast<short>(p.pair), static_cast<short>(p.foreground),
-              static_cast<short>(p.background));
+  if (has_colors() && start_color() == OK) {
+    depth_ = DepthFor(COLORS, COLOR_PAIRS);
+    pairs_ = COLOR_PAIRS;
+    for (const PairColours& p : PairsFor(depth_, pairs_)) {
+      init_pair(static_cast<short>(p.pair), static_cast<short>(p.foreground),
+                static_cast<short>(p.background));
+    }
+  }
+  for (std::size_t attr = 0; attr < looks_.size(); ++attr) {
+    looks_[attr] = LookOf(StyleOf(static_cast<std::uint8_t>(attr)), depth_, pairs_);
   }
 }
 
@@ -133,17 +137,12 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
     for (int row = 1; row <= VideoMemory::kRows; ++row)
       runs.push_back({row, 1, VideoMemory::kColumns});
   }
-  std::string glyph;
   for (const CellRun& run : runs) {
     if (run.row > place_.rows) continue;
     for (int column = run.column; column < run.column + run.length; ++column) {
-      const CursesLook look = LookOf(StyleOf(video.Attr(run.row, column)), depth_, pairs_);
-      glyph.clear();
-      if (look.blank) {
-        glyph.push_back(' ');
-      } else {
-        cp866.AppendGlyph(glyph, video.Char(run.row, column));
-      }
+      const CursesLook& look = looks_[video.Attr(run.row, column)];
+      const std::string_view glyph =
+          look.blank ? std::string_view(" ") : cp866.Utf8Glyph(video.Char(run.row, column));
       frame_->Put(place_.top + run.row - 1, place_.left + column - 1, glyph, look);
     }
   }

@@ -62,6 +62,7 @@ class CursesScreen {
   int outFd_;
   ColourDepth depth_ = ColourDepth::None;
   int pairs_ = 0;
+  std::array<CursesLook, 256> looks_{};  // the look of each attribute byte, for these colours
   std::optional<FrameWriter> frame_;
   std::vector<CellRun> runs_;
   std::array<std::uint8_t, VideoMemory::kBytes> drawn_{};

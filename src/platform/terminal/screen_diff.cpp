@@ -7,10 +7,23 @@
 namespace stentor {
 namespace {
 
-bool CellDiffers(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                 std::size_t cell) {
-  const std::size_t i = 2 * cell;
-  return a[i] != b[i] || a[i + 1] != b[i + 1];
+// Cell `column` (from 0) of two rows of video memory holds the same character and attribute.
+bool SameCell(const std::uint8_t* a, const std::uint8_t* b, int column) {
+  const auto i = static_cast<std::size_t>(2 * column);
+  return a[i] == b[i] && a[i + 1] == b[i + 1];
+}
+
+// The runs of one row that differs, from its own bytes in the two.
+void RowRuns(int row, const std::uint8_t* drawn, const std::uint8_t* now,
+             std::vector<CellRun>& runs) {
+  int column = 0;
+  while (column < VideoMemory::kColumns) {
+    while (column < VideoMemory::kColumns && SameCell(drawn, now, column)) ++column;
+    if (column == VideoMemory::kColumns) return;
+    const int start = column;
+    while (column < VideoMemory::kColumns && !SameCell(drawn, now, column)) ++column;
+    runs.push_back({row, start + 1, column - start});
+  }
 }
 
 }  // namespace
@@ -30,16 +43,7 @@ void ChangedRuns(std::span<const std::uint8_t> drawn, std::span<const std::uint8
   for (int row = 1; row <= VideoMemory::kRows; ++row) {
     const std::size_t rowStart = 2 * VideoMemory::CellIndex(row, 1);
     if (std::memcmp(drawn.data() + rowStart, now.data() + rowStart, kRowBytes) == 0) continue;
-    int start = 0;  // column where the current run began, 0 for none
-    for (int column = 1; column <= VideoMemory::kColumns + 1; ++column) {
-      const bool changed = column <= VideoMemory::kColumns &&
-                           CellDiffers(drawn, now, VideoMemory::CellIndex(row, column));
-      if (changed && start == 0) start = column;
-      if (!changed && start != 0) {
-        runs.push_back({row, start, column - start});
-        start = 0;
-      }
-    }
+    RowRuns(row, drawn.data() + rowStart, now.data() + rowStart, runs);
   }
 }
 
