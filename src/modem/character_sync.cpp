@@ -142,8 +142,9 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
 
 bool CharacterSync::CheckPlace(Look& look) {
   // Where the run is likeliest, over a character period about the start expected: there, or
-  // far enough from it that the lock is on the wrong place, when the sync hunts again from
-  // half a character before.
+  // elsewhere by the odds a hunt takes a start with (noise alone hits a stop bit now and
+  // then), when the lock is in the wrong place and the sync hunts again from half a character
+  // before.
   const double half = period_ / 2.0;
   const auto from = static_cast<std::int64_t>(std::ceil(expected_ - half));
   const auto to = static_cast<std::int64_t>(std::floor(expected_ + half));
@@ -153,6 +154,10 @@ bool CharacterSync::CheckPlace(Look& look) {
   checkPlace_ = false;
   const Placed best = Best(look, from, to, kHuntRun, bit_);
   if (std::abs(best.start - expected_) <= kSearchBits * bit_) return true;
+  const Placed here =
+      Best(look, static_cast<std::int64_t>(std::ceil(expected_ - kSearchBits * bit_)),
+           static_cast<std::int64_t>(std::floor(expected_ + kSearchBits * bit_)), kHuntRun, bit_);
+  if (best.score - here.score <= kHuntOdds) return true;
   Restart(from);
   return false;
 }
@@ -296,13 +301,18 @@ bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const
   if (energy(0) + energy(1) < 2.0 * minimum || energy(1) + energy(stop) < 2.0 * minimum) {
     return false;
   }
-  // On average, leaving out the strongest window: one window that holds the end of a tone
-  // cannot carry the noise after it.
+  // On average, leaving out the strongest window of mark (where mark is the stronger tone): one
+  // window that holds the end of a signal (its last bit a stop bit) cannot carry the noise after
+  // it. Space in a single window is no such end: with the mark faded away, LTRS holds only its
+  // start bit.
   double total = 0.0;
   double strongest = 0.0;
   for (int window = 0; window < score.windows; ++window) {
+    const std::int64_t end = score.ends[static_cast<std::size_t>(window)];
     total += energy(window);
-    strongest = std::max(strongest, energy(window));
+    if (look.history.Mark(end) >= look.history.Space(end)) {
+      strongest = std::max(strongest, energy(window));
+    }
   }
   return total - strongest >= minimum * (score.windows - 1) && HoldsUp(look, score);
 }

@@ -202,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FadeCase{"BothTonesTwelveDbDown", 0.25, 0.25},
                       FadeCase{"BothTonesThroughANull", 0.01, 0.01, 0.3, 3.124, 4},
                       FadeCase{"BothTonesThroughASlowNull", 0.01, 0.01, 1.2, 3.537, 6},
-                      FadeCase{"MarkToneThroughASlowNull", 0.01, 1.0, 1.2, 3.248, 4}),
+                      FadeCase{"MarkToneThroughASlowNull", 0.01, 1.0, 1.2, 3.248, 4},
+                      FadeCase{"MarkToneGone", 0.03, 1.0},
+                      FadeCase{"MarkToneTwentyDbDown", 0.1, 1.0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct BurstCase {
