@@ -269,10 +269,12 @@ CharacterSync::Placed CharacterSync::Best(Look& look, std::int64_t from, std::in
 }
 
 bool CharacterSync::Plausible(Look& look, const FrameScorer::Score& score) const {
-  // Clearly likelier than a pause on mark and than noise alone, ending on a mark, and carrying
+  // Clearly likelier than a pause on mark and than noise alone, its start bit space on its own
+  // (as a UART checks it in the middle; every value's start is space, so the value cannot say:
+  // a start placed where the signal comes back from a deep fade may hold mark), and carrying
   // the energy of one.
-  const bool stopIsMark = score.marks[static_cast<std::size_t>(score.windows - 1)];
-  return score.any - score.pause > kHuntOdds && score.any > 0.0 && stopIsMark &&
+  const bool startIsSpace = look.Llr(score.ends[1]) < 0.0;
+  return score.any - score.pause > kHuntOdds && score.any > 0.0 && startIsSpace &&
          Energetic(look, score);
 }
 
