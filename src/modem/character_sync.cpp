@@ -273,9 +273,12 @@ bool CharacterSync::Plausible(Look& look, const FrameScorer::Score& score) const
   // (as a UART checks it in the middle; every value's start is space, so the value cannot say:
   // a start placed where the signal comes back from a deep fade may hold mark), and carrying
   // the energy of one.
-  const bool startIsSpace = look.Llr(score.ends[1]) < 0.0;
-  return score.any - score.pause > kHuntOdds && score.any > 0.0 && startIsSpace &&
+  return score.any - score.pause > kHuntOdds && score.any > 0.0 && StartIsSpace(look, score) &&
          Energetic(look, score);
+}
+
+bool CharacterSync::StartIsSpace(Look& look, const FrameScorer::Score& score) const {
+  return look.Llr(score.ends[1]) < 0.0;
 }
 
 bool CharacterSync::StopIsMark(Look& look, const FrameScorer::Score& score) const {
@@ -285,10 +288,9 @@ bool CharacterSync::StopIsMark(Look& look, const FrameScorer::Score& score) cons
 
 bool CharacterSync::Leads(Look& look, const FrameScorer::Score& score) const {
   // A character right before a run found plausible, as likely as one that follows another
-  // (LTRS after a pause has but its start bit to show).
-  const bool stopIsMark = score.marks[static_cast<std::size_t>(score.windows - 1)];
-  return kFollowOdds + score.any - score.pause > 0.0 && score.any > 0.0 && stopIsMark &&
-         Energetic(look, score);
+  // (LTRS after a pause has but its start bit to show), its start bit space on its own.
+  return kFollowOdds + score.any - score.pause > 0.0 && score.any > 0.0 &&
+         StartIsSpace(look, score) && Energetic(look, score);
 }
 
 bool CharacterSync::Energetic(Look& look, const FrameScorer::Score& score) const {

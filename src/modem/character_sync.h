@@ -91,6 +91,7 @@ class CharacterSync {
   Placed Refine(Look& look, double around, double reach, int run, double bit) const;
   bool Plausible(Look& look, const FrameScorer::Score& score) const;
   bool StopIsMark(Look& look, const FrameScorer::Score& score) const;
+  bool StartIsSpace(Look& look, const FrameScorer::Score& score) const;
   // After a framing error: false while the history does not hold the run to look at yet, or
   // when the lock was found in the wrong place and the sync hunts again.
   bool CheckPlace(Look& look);
