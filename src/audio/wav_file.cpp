@@ -23,8 +23,22 @@ bool NotARegularFile(const std::string& path, std::string* problem) {
 struct WavReader::File {
   SNDFILE* handle = nullptr;
   std::vector<float> frames;  // interleaved, for files of more than one channel
+  // A mono file of 16-bit samples (as most recordings are) is read as they are and turned
+  // into floats here, in one vectorised step.
+  bool shorts = false;
+  std::vector<short> read;
   ~File() {
     if (handle != nullptr) sf_close(handle);
+  }
+
+  // Each sample as its float from -1 to 1: the sample over 32768, as the library makes it.
+  std::size_t ReadShorts(std::span<float> out) {
+    read.resize(out.size());
+    const sf_count_t got = sf_readf_short(handle, read.data(), static_cast<sf_count_t>(out.size()));
+    const std::size_t samples = got > 0 ? static_cast<std::size_t>(got) : 0;
+    constexpr float kScale = 1.0F / 32768.0F;
+    for (std::size_t i = 0; i < samples; ++i) out[i] = static_cast<float>(read[i]) * kScale;
+    return samples;
   }
 };
 
@@ -49,6 +63,7 @@ bool WavReader::Open(const std::string& path, std::string* problem) {
   }
   // Samples as floats from -1 to 1 whatever the file holds.
   sf_command(handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  file->shorts = info.channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
   sampleRate_ = info.samplerate;
   channels_ = info.channels;
   frames_ = info.frames;
@@ -66,6 +81,7 @@ bool WavReader::IsOpen() const {
 
 std::size_t WavReader::Read(std::span<float> out) {
   if (!file_ || out.empty()) return 0;
+  if (file_->shorts) return file_->ReadShorts(out);
   if (channels_ == 1) {
     const sf_count_t got =
         sf_readf_float(file_->handle, out.data(), static_cast<sf_count_t>(out.size()));
