@@ -212,8 +212,12 @@ std::pair<double, double> SpectrumWatch::Lobes(const std::vector<float>& spectru
     const auto kept = static_cast<std::size_t>(static_cast<int>(offsetBins) + bellReach_);
     return {ToneLobe(spectrum, markBells_[kept]), ToneLobe(spectrum, spaceBells_[kept])};
   }
-  return {ToneLobe(spectrum, setup_.markOffset / binWidth_ + offsetBins),
-          ToneLobe(spectrum, setup_.spaceOffset / binWidth_ + offsetBins)};
+  if (offsetBins != between_.offsetBins) {
+    between_ = {.offsetBins = offsetBins,
+                .mark = BellAt(setup_.markOffset / binWidth_ + offsetBins),
+                .space = BellAt(setup_.spaceOffset / binWidth_ + offsetBins)};
+  }
+  return {ToneLobe(spectrum, between_.mark), ToneLobe(spectrum, between_.space)};
 }
 
 double SpectrumWatch::LobePower(const std::vector<float>& spectrum, double offsetBins) const {

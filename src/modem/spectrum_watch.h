@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,14 @@ class SpectrumWatch {
   int bellReach_ = 0;
   std::vector<Bell> markBells_;
   std::vector<Bell> spaceBells_;
+  // The bells at the last offset between whole bins asked for: the tones' place, which a
+  // transform's following and presence ask for several times.
+  struct BellPair {
+    double offsetBins = std::numeric_limits<double>::quiet_NaN();
+    Bell mark;
+    Bell space;
+  };
+  mutable BellPair between_;
   std::vector<std::complex<float>> transform_;
   std::vector<std::complex<float>> twiddles_;  // of the transform's size
   double windowPower_ = 0.0;                   // sum of the window's squares
