@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "modem/four_floats.h"
 
 namespace stentor {
 namespace {
+
+using FourShorts = short __attribute__((vector_size(8)));
 
 // A recording is a regular file (or a link to one). Anything else by that name is not opened:
 // a FIFO would hold the program up in the open, a device may do something of its own.
@@ -37,7 +42,15 @@ struct WavReader::File {
     const sf_count_t got = sf_readf_short(handle, read.data(), static_cast<sf_count_t>(out.size()));
     const std::size_t samples = got > 0 ? static_cast<std::size_t>(got) : 0;
     constexpr float kScale = 1.0F / 32768.0F;
-    for (std::size_t i = 0; i < samples; ++i) out[i] = static_cast<float>(read[i]) * kScale;
+    std::size_t i = 0;
+    for (; i + 4 <= samples; i += 4) {
+      // Four at a time in the compiler's vectors.
+      FourShorts four;
+      std::memcpy(&four, read.data() + i, sizeof four);
+      const FourFloats floats = __builtin_convertvector(four, FourFloats) * kScale;
+      std::memcpy(out.data() + i, &floats, sizeof floats);
+    }
+    for (; i < samples; ++i) out[i] = static_cast<float>(read[i]) * kScale;
     return samples;
   }
 };
