@@ -252,6 +252,35 @@ INSTANTIATE_TEST_SUITE_P(
         BurstCase{"StaticCrashAt48000", 0.0F, 240, 48000.0}),
     [](const auto& param) { return std::string(param.param.name); });
 
+class DemodulatorAmongClicks : public ::testing::TestWithParam<double> {};
+
+TEST_P(DemodulatorAmongClicks, BlanksThemAndDecodesEveryCharacter) {
+  // Static crashes 50 dB above a weak signal, a millisecond each, 20 a second: blanked as
+  // they begin, they leave the characters whole.
+  const double rate = GetParam();
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  SignalShape shape;
+  shape.sampleRate = rate;
+  shape.level = 0.01;
+  std::vector<float> signal = MakeSignal(shape, sent);
+  AddNoise(signal, shape, 10.0, 99);
+  std::mt19937_64 generator(7);
+  std::normal_distribution<float> crash(0.0F, 300.0F * static_cast<float>(shape.level));
+  const auto every = static_cast<std::size_t>(rate / 20.0);
+  const auto length = static_cast<std::size_t>(rate / 1000.0);
+  for (std::size_t at = every; at + length < signal.size(); at += every) {
+    for (std::size_t i = at; i < at + length; ++i) signal[i] += crash(generator);
+  }
+  AfskDemodulator demodulator({.sampleRate = rate, .tones = {}, .frame = kBaudot});
+  EXPECT_EQ(Decode(demodulator, signal), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DemodulatorAmongClicks, ::testing::Values(8000.0, 48000.0),
+                         [](const auto& param) {
+                           return "At" + std::to_string(static_cast<int>(param.param));
+                         });
+
 struct CarrierCase {
   const char* name;
   double carrier;  // Hz, from the start of the audio, 4 s before the signal
