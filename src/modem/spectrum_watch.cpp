@@ -36,6 +36,14 @@ constexpr double kAwayBauds = 2.0;
 // (one lobe's worth of bins, whose noise varies more than the pair's).
 constexpr double kApartBauds = 3.0;
 constexpr double kBetweenRatio = 2.5;
+// A tone whose energy, one bit at a time over the last kSteadyBits (a character and a half),
+// falls under kDrop of its median in none of them is a steady line, no keyed tone: in every
+// character at least one bit (the one that holds most of the start bit) drops so at the mark,
+// and one (in the stop bit) at the space. Noise alone drops in about one bit in four. Short,
+// so that a carrier that came up a moment ago (the band's power has risen, the tone finder
+// would take it for a tone) is told as soon as the spectrum holds it.
+constexpr std::size_t kSteadyBits = 12;
+constexpr double kDrop = 0.4;
 
 std::size_t PowerOfTwoAtLeast(double value) {
   std::size_t size = 16;
@@ -55,6 +63,9 @@ SpectrumWatch::SpectrumWatch(const Setup& setup)
       transform_(size_),
       twiddles_(FftTwiddles(size_)),
       input_(size_),
+      bitSamples_(
+          static_cast<std::size_t>(std::max(4.0, std::round(setup.sampleRate / setup.baud)))),
+      recent_(kSteadyBits * bitSamples_),
       latest_(size_),
       fast_(size_),
       slow_(size_) {
@@ -75,6 +86,9 @@ bool SpectrumWatch::Push(std::complex<float> sample) {
   input_[position_] = sample;
   position_ = position_ + 1 == size_ ? 0 : position_ + 1;
   filled_ = std::min(filled_ + 1, size_);
+  recent_[recentPosition_] = sample;
+  recentPosition_ = recentPosition_ + 1 == recent_.size() ? 0 : recentPosition_ + 1;
+  recentFilled_ = std::min(recentFilled_ + 1, recent_.size());
   if (++sinceAnalysis_ < hop_ || filled_ < size_) return false;
   sinceAnalysis_ = 0;
   Analyse();
@@ -83,6 +97,7 @@ bool SpectrumWatch::Push(std::complex<float> sample) {
 
 void SpectrumWatch::Forget() {
   filled_ = 0;
+  recentFilled_ = 0;
   sinceAnalysis_ = 0;
   floor_ = 0.0;
   present_ = false;
@@ -118,7 +133,10 @@ void SpectrumWatch::Analyse() {
     const double found = Search(-range, range, true);
     const bool stronger =
         PairPower(fast_, found) > kElsewhereRatio * PairPower(fast_, heldOffset_ / binWidth_);
-    offset_ = Returning() && !stronger ? heldOffset_ : found * binWidth_;
+    const double candidate = Returning() && !stronger ? heldOffset_ : found * binWidth_;
+    // Not onto a pair with a steady line for one of its tones: a carrier that has come up and
+    // is not yet taken out would be taken for the mark or the space.
+    if (std::abs(candidate - offset_) < kSteadyOffset || Keyed(candidate)) offset_ = candidate;
   }
   floor_ = FloorPower();
   noisePerSample_ = floor_ / windowPower_;
@@ -137,14 +155,18 @@ void SpectrumWatch::Follow(double currentBins) {
   const double shift = std::abs(setup_.spaceOffset - setup_.markOffset) / binWidth_;
   const double here = LobePower(slow_, currentBins);
   for (const double swapped : {currentBins - shift, currentBins + shift}) {
-    if (std::abs(swapped) > range || LobePower(slow_, swapped) < kSwapRatio * here) continue;
+    if (std::abs(swapped) > range || LobePower(slow_, swapped) < kSwapRatio * here ||
+        !Keyed(swapped * binWidth_)) {
+      continue;
+    }
     offset_ = swapped * binWidth_;
     return;
   }
   // A pair of tones much stronger elsewhere: another signal has come up, or these were
   // never the tones.
   const double elsewhere = Search(-range, range, true);
-  if (PairPower(slow_, elsewhere) > kElsewhereRatio * PairPower(slow_, currentBins)) {
+  if (PairPower(slow_, elsewhere) > kElsewhereRatio * PairPower(slow_, currentBins) &&
+      Keyed(elsewhere * binWidth_)) {
     offset_ = elsewhere * binWidth_;
     return;
   }
@@ -300,6 +322,39 @@ bool SpectrumWatch::Sharp() const {
   return shift < kApartBauds * setup_.baud || tones >= kBetweenRatio * ToneLobe(fast_, here);
 }
 
+bool SpectrumWatch::Keyed(double offset) const {
+  return !SteadyLine(setup_.markOffset + offset) && !SteadyLine(setup_.spaceOffset + offset);
+}
+
+bool SpectrumWatch::SteadyLine(double frequency) const {
+  const std::size_t bits = kSteadyBits;
+  if (recentFilled_ < bits * bitSamples_) return false;
+  // Each bit's mean at the frequency, the newest bits' (those seen), oldest first.
+  const std::size_t size = recent_.size();
+  const std::size_t first = (recentPosition_ + size - bits * bitSamples_) % size;
+  const double step = -2.0 * std::numbers::pi * frequency / setup_.sampleRate;
+  const std::complex<double> turn = std::polar(1.0, step);
+  std::complex<double> phasor{1.0, 0.0};
+  std::vector<double> energies(bits);
+  for (std::size_t bit = 0; bit < bits; ++bit) {
+    std::complex<double> sum{};
+    for (std::size_t i = 0; i < bitSamples_; ++i) {
+      sum += std::complex<double>(recent_[(first + bit * bitSamples_ + i) % size]) * phasor;
+      phasor *= turn;
+    }
+    phasor /= std::abs(phasor);
+    energies[bit] = std::norm(sum);
+  }
+  std::vector<double> sorted = energies;
+  const auto middle = static_cast<std::ptrdiff_t>(bits / 2);
+  std::nth_element(sorted.begin(), sorted.begin() + middle, sorted.end());
+  const double median = sorted[static_cast<std::size_t>(middle)];
+  if (median <= kNoFloor) return false;
+  const auto drops =
+      std::count_if(energies.begin(), energies.end(), [&](double e) { return e < kDrop * median; });
+  return drops == 0;
+}
+
 void SpectrumWatch::UpdatePresence() {
   if (floor_ <= kNoFloor) {
     present_ = false;
@@ -320,7 +375,8 @@ void SpectrumWatch::UpdatePresence() {
     // the last transform must show the tones too, or the squelch would open in the pause
     // after a transmission and learn the next one's levels from the noise or silence there.
     const bool there = latestRatio >= kCloseRatio && Sharp();
-    rising_ = signalRatio_ < kOpenRatio || !both || !there ? 0 : (steady ? rising_ + 1 : 1);
+    const bool candidate = signalRatio_ >= kOpenRatio && both && there && Keyed(offset_);
+    rising_ = !candidate ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }
   previousOffset_ = offset_;

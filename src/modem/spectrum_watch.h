@@ -17,7 +17,9 @@ namespace stentor {
 // - whether a signal is there: the power in the two lobes over what noise alone would put
 //   there: opening on a short average once both tones are seen and hold still (or, for a
 //   signal that went a moment ago, where it was), closing when the last transforms find too
-//   little.
+//   little;
+// - that a pair is a station's: neither of its tones a steady line (a carrier not yet taken
+//   out), whose level holds bit after bit where a keyed tone's drops in every character.
 class SpectrumWatch {
  public:
   struct Setup {
@@ -72,6 +74,10 @@ class SpectrumWatch {
   double FloorPower() const;
   // The tones' lobes stand clearly above what lies a little way off.
   bool Sharp() const;
+  // Neither tone at the offset (in Hz) holds its level bit after bit through the last character
+  // and a half, as a steady carrier does: a keyed tone drops in a bit of every character.
+  bool Keyed(double offset) const;
+  bool SteadyLine(double frequency) const;
   void UpdatePresence();
   std::size_t BinOf(int bin) const;
 
@@ -101,6 +107,12 @@ class SpectrumWatch {
   std::size_t position_ = 0;
   std::size_t sinceAnalysis_ = 0;
   std::size_t filled_ = 0;
+  // The last kSteadyBits bits, oldest at recentPosition_: where a tone's level is
+  // looked at bit by bit.
+  std::size_t bitSamples_;
+  std::vector<std::complex<float>> recent_;
+  std::size_t recentPosition_ = 0;
+  std::size_t recentFilled_ = 0;
   std::vector<float> latest_;  // |X|^2 of the last transform
   std::vector<float> fast_;    // short average, for presence and the floor
   std::vector<float> slow_;    // long average, for following the tones

@@ -463,6 +463,36 @@ TEST(Demodulator, ACarrierThatComesUpIsTakenOutWithinTwoSeconds) {
   }
 }
 
+TEST(Demodulator, ACarrierThatComesUpIsNeverTakenForATone) {
+  // Until a carrier that comes up 10 dB above the signal is found (a second or two), the tone
+  // finder sees a line far stronger than either tone beside or between them: taken for the
+  // space, with the mark a shift away, it would give all-space characters (the RUS shift, which
+  // turns what follows into Cyrillic). It holds its level bit after bit: no tone of a pair.
+  for (const double carrier : {2065.0, 2210.0, 2355.0}) {
+    for (const std::uint64_t seed : {2U, 3U, 4U}) {
+      SCOPED_TRACE(::testing::Message() << carrier << " Hz, seed " << seed);
+      std::vector<std::uint8_t> sent;
+      for (int i = 0; i < 4; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+      SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
+      std::vector<float> signal = MakeSignal(shape, sent);
+      constexpr double kFrom = 8.0;  // s, in the second text (5.1 to 9.7 s)
+      const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
+      for (auto n = static_cast<std::size_t>(kFrom * 8000.0); n < signal.size(); ++n) {
+        signal[n] += static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * carrier *
+                                                             static_cast<double>(n) / 8000.0));
+      }
+      AddNoise(signal, shape, 3.0, seed);
+      AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+      const std::vector<std::uint8_t> got = Decode(demodulator, signal);
+      EXPECT_EQ(std::count(got.begin(), got.end(), 0), 0);
+      const auto whole = static_cast<std::ptrdiff_t>(kBaudotText.size());
+      ASSERT_GE(got.size(), 3 * kBaudotText.size());
+      EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + whole, got.begin()));
+      EXPECT_TRUE(std::equal(sent.end() - 2 * whole, sent.end(), got.end() - 2 * whole));
+    }
+  }
+}
+
 TEST(Demodulator, AStationThatIdlesOnMarkIsNoCarrierOnceItSends) {
   // Seconds of mark before the characters (and after them): a steady line, taken for a
   // carrier, until the keying begins; then every character, and nothing from the mark after.
