@@ -29,6 +29,9 @@ constexpr double kOpenRatio = 1.9;     // on the short average, twice running
 constexpr double kSteadyOffset = 5.0;  // Hz the tones may move between those two
 constexpr double kToneSeen = 1.5;      // each tone's lobe over the floor, to open
 constexpr double kCloseRatio = 1.25;   // on the last transform alone, twice running
+// The short average holding this times what the last transform does: it holds a signal that
+// has gone.
+constexpr double kStaleRatio = 1.5;
 // To open, the tones' lobes hold this times what they would hold this many rates away.
 constexpr double kSharpRatio = 2.0;
 constexpr double kAwayBauds = 2.0;
@@ -374,15 +377,25 @@ void SpectrumWatch::UpdatePresence() {
     // The short average still holds a signal that has just gone (a strong one for seconds):
     // the last transform must show the tones too, or the squelch would open in the pause
     // after a transmission and learn the next one's levels from the noise or silence there.
-    const bool there = latestRatio >= kCloseRatio && Sharp();
+    // The short average falls slowly after a strong signal (for a second or more): where it
+    // holds far more than the last transform, noise in the lobes there would open the squelch
+    // on what it holds of the signal that has gone, and print a character or two after it. The
+    // last transform must then show both tones as clearly as the average would.
+    const auto [lastMark, lastSpace] = Lobes(latest_, offset_ / binWidth_);
+    const bool stale = signalRatio_ > kStaleRatio * latestRatio;
+    const bool shown = !stale || (latestRatio >= kOpenRatio &&
+                                  std::min(lastMark, lastSpace) >= kToneSeen * floor_);
+    const bool there = latestRatio >= kCloseRatio && shown && Sharp();
     const bool candidate = signalRatio_ >= kOpenRatio && both && there && Keyed(offset_);
     rising_ = !candidate ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }
   previousOffset_ = offset_;
   if (fading_ >= 2) {
+    // Closed: to open again, the signal must be found twice running again.
     present_ = false;
     fading_ = 0;
+    rising_ = 0;
   }
   if (present_ && PairBeyond(slow_, kSwapRatio)) {
     // Opened on one tone of a station beyond the range while it sent only that tone: it was

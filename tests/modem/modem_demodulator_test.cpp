@@ -579,6 +579,34 @@ TEST(Demodulator, NothingFromTheNoiseAroundASignal) {
   EXPECT_FALSE(demodulator.SignalPresent()) << "closed again after the signal";
 }
 
+TEST(Demodulator, TheSquelchStaysClosedOnceAStrongSignalHasGone) {
+  // The spectrum's short average holds a strong signal for a second or more after it has gone:
+  // the squelch closes at its end and does not open again on what the average still holds,
+  // where the noise in the tones' lobes would give a character or two after the text.
+  for (const double snrDb : {30.0, 20.0, 10.0}) {
+    for (const std::uint64_t seed : {1U, 3U, 18U}) {
+      SCOPED_TRACE(::testing::Message() << snrDb << " dB, seed " << seed);
+      SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 6.0};
+      std::vector<float> signal = MakeSignal(shape, kBaudotText);
+      AddNoise(signal, shape, snrDb, seed);
+      AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+      std::vector<std::uint8_t> got;
+      int opened = 0;
+      bool open = false;
+      for (std::size_t i = 0; i < signal.size(); i += 100) {
+        demodulator.Feed(std::span<const float>(signal).subspan(
+            i, std::min<std::size_t>(100, signal.size() - i)));
+        const std::vector<std::uint8_t> some = demodulator.TakeBytes();
+        got.insert(got.end(), some.begin(), some.end());
+        if (demodulator.SignalPresent() && !open) ++opened;
+        open = demodulator.SignalPresent();
+      }
+      EXPECT_EQ(got, kBaudotText);
+      EXPECT_EQ(opened, 1);
+    }
+  }
+}
+
 TEST(Demodulator, ATransmissionSecondsAfterAnotherDecodesWhole) {
   // Two overs with a pause between them, in silence or in noise: the squelch closes in the
   // pause and opens on the second signal itself, not on what a strong first one leaves in
