@@ -627,6 +627,25 @@ TEST(Demodulator, ATransmissionSecondsAfterAnotherDecodesWhole) {
   }
 }
 
+TEST(Demodulator, AStationBeyondTheSearchIdlingOnMarkIsNoSignal) {
+  // Another station 250 or 300 Hz up, alone, with seconds of mark before and after its text:
+  // its steady mark and what lies a shift beside it make no pair, so nothing comes of it.
+  for (const double up : {250.0, 300.0}) {
+    for (const double snrDb : {10.0, 0.0}) {
+      SCOPED_TRACE(::testing::Message() << up << " Hz up, " << snrDb << " dB");
+      SignalShape beside{.sampleRate = 8000.0,
+                         .tones = {.mark = 2125.0 + up, .space = 2295.0 + up},
+                         .frame = kBaudot,
+                         .silence = 2.0,
+                         .lead = 5.0};
+      std::vector<float> signal = MakeSignal(beside, kBaudotText);
+      AddNoise(signal, beside, snrDb, 1);
+      AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+      EXPECT_TRUE(Decode(demodulator, signal).empty());
+    }
+  }
+}
+
 TEST(Demodulator, AStationBeyondTheSearchIsNoSignalAndGivesWayToOneThatComes) {
   // Another station 250 Hz up and 6 dB weaker, from seconds before the signal to seconds after
   // it, keying from its start: one of its tones and what lies a shift below make no pair, so
