@@ -47,6 +47,9 @@ constexpr double kBetweenRatio = 2.5;
 // would take it for a tone) is told as soon as the spectrum holds it.
 constexpr std::size_t kSteadyBits = 12;
 constexpr double kDrop = 0.4;
+// What lies there is taken as the median of the bins, which for noise in the short average
+// runs about this much under their mean.
+constexpr double kMedianToMean = 1.1;
 
 std::size_t PowerOfTwoAtLeast(double value) {
   std::size_t size = 16;
@@ -311,18 +314,34 @@ double SpectrumWatch::FloorPower() const {
   return count == 0 ? 0.0 : total / count;
 }
 
+double SpectrumWatch::Background(const std::vector<float>& spectrum, double centreBins) const {
+  // The median: a carrier holds a few bins of the lobe's span, the noise all of them.
+  const auto first = static_cast<int>(std::floor(centreBins - lobeBins_));
+  const auto last = static_cast<int>(std::ceil(centreBins + lobeBins_));
+  std::vector<float> bins;
+  for (int bin = first; bin <= last; ++bin) bins.push_back(spectrum[BinOf(bin)]);
+  const auto middle = bins.begin() + static_cast<std::ptrdiff_t>(bins.size() / 2);
+  std::nth_element(bins.begin(), middle, bins.end());
+  return kMedianToMean * *middle;
+}
+
 bool SpectrumWatch::Sharp() const {
   // A signal's tones stand where they are and drop a little way off, and between two tones
   // well apart lie only their keying sidebands; noise that a receiver's narrow filter shapes
   // into a hump around the tones is about as strong there, and a steep filter's passband holds
-  // it as high between the tones as at them.
+  // it as high between the tones as at them. What lies there is measured around any narrow
+  // line: a carrier there, not yet taken out, is no such noise.
   const double here = offset_ / binWidth_;
   const double away = kAwayBauds * setup_.baud / binWidth_;
   const double tones = LobePower(fast_, here);
-  const double beside = (LobePower(fast_, here - away) + LobePower(fast_, here + away)) / 2.0;
-  if (tones < kSharpRatio * beside) return false;
+  double beside = 0.0;
+  for (const double tone : {setup_.markOffset, setup_.spaceOffset}) {
+    for (const double side : {-away, away})
+      beside += Background(fast_, tone / binWidth_ + here + side);
+  }
+  if (tones < kSharpRatio * beside / 4.0) return false;
   const double shift = std::abs(setup_.spaceOffset - setup_.markOffset);
-  return shift < kApartBauds * setup_.baud || tones >= kBetweenRatio * ToneLobe(fast_, here);
+  return shift < kApartBauds * setup_.baud || tones >= kBetweenRatio * Background(fast_, here);
 }
 
 bool SpectrumWatch::Keyed(double offset) const {

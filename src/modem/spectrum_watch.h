@@ -72,6 +72,8 @@ class SpectrumWatch {
   // that pair holds more than `ratio` times theirs.
   bool PairBeyond(const std::vector<float>& spectrum, double ratio) const;
   double FloorPower() const;
+  // What lies in a tone's lobe's span apart from any narrow line there: the median bin.
+  double Background(const std::vector<float>& spectrum, double centreBins) const;
   // The tones' lobes stand clearly above what lies a little way off.
   bool Sharp() const;
   // Neither tone at the offset (in Hz) holds its level bit after bit through the last character

@@ -428,6 +428,52 @@ TEST(Demodulator, FindsCharactersAgainAfterLevelsLearnedFromAWrongFraming) {
   EXPECT_GE(Decode(demodulator, signal).size(), 2 * sent.size() / 3);
 }
 
+struct UnfoundCarrierCase {
+  const char* name;
+  double carrier;  // Hz, from the start of the audio, as strong as the signal
+  double snrDb;
+  std::uint64_t seed;  // of the noise
+};
+
+class DemodulatorBesideAnUnfoundCarrier : public ::testing::TestWithParam<UnfoundCarrierCase> {};
+
+TEST_P(DemodulatorBesideAnUnfoundCarrier, OpensTheSquelchForTheSignal) {
+  // A weak signal and a carrier as strong, too weak yet to be taken out: a narrow line in the
+  // band between the tones or beside them, where a receiver's narrow filter would leave broad
+  // noise. It must not keep the squelch shut for the signal.
+  const UnfoundCarrierCase& c = GetParam();
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 4; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+  SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 2.0};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  for (std::size_t n = 0; n < signal.size(); ++n) {
+    signal[n] += static_cast<float>(shape.level * std::cos(2.0 * std::numbers::pi * c.carrier *
+                                                           static_cast<double>(n) / 8000.0));
+  }
+  AddNoise(signal, shape, c.snrDb, c.seed);
+  AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+  // The share of the signal's time (after its first second) with the squelch open.
+  const auto from = static_cast<std::size_t>(3.0 * 8000.0);
+  const std::size_t to = signal.size() - static_cast<std::size_t>(2.5 * 8000.0);
+  std::size_t open = 0;
+  std::size_t blocks = 0;
+  for (std::size_t i = 0; i < signal.size(); i += 100) {
+    demodulator.Feed(
+        std::span<const float>(signal).subspan(i, std::min<std::size_t>(100, signal.size() - i)));
+    if (i < from || i >= to) continue;
+    ++blocks;
+    if (demodulator.SignalPresent()) ++open;
+  }
+  EXPECT_GE(static_cast<double>(open) / static_cast<double>(blocks), 0.8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Carriers, DemodulatorBesideAnUnfoundCarrier,
+    ::testing::Values(UnfoundCarrierCase{"HalfwayBetweenTheTones", 2210.0, -12.0, 41},
+                      UnfoundCarrierCase{"TwoRatesBelowTheMark", 2034.0, -12.0, 41},
+                      UnfoundCarrierCase{"TwoRatesAboveTheSpace", 2386.0, -12.0, 41}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST(Demodulator, ACarrierThatComesUpIsTakenOutWithinTwoSeconds) {
   // A carrier 10 dB above the signal comes up during it, 60 Hz outside the tones or halfway
   // between them: the band's power rises, and a short look finds it before the long transform
