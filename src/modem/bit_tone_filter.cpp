@@ -15,8 +15,13 @@ BitToneFilter::BitToneFilter(double sampleRate, int length, double frequency,
       step_(std::polar(1.0, -frequency_)) {}
 
 std::complex<float> BitToneFilter::Push(std::complex<float> sample) {
-  const std::complex<float> product = sample * std::complex<float>(oscillator_);
-  oscillator_ *= step_;
+  // The products written out as std::complex forms them, without its checks for infinite
+  // parts (the samples are finite and the oscillator stays on the unit circle).
+  const std::complex<float> turn(oscillator_);
+  const std::complex<float> product{sample.real() * turn.real() - sample.imag() * turn.imag(),
+                                    sample.real() * turn.imag() + sample.imag() * turn.real()};
+  oscillator_ = {oscillator_.real() * step_.real() - oscillator_.imag() * step_.imag(),
+                 oscillator_.real() * step_.imag() + oscillator_.imag() * step_.real()};
   ++index_;
   sum_ += std::complex<double>(product) - std::complex<double>(window_[position_]);
   window_[position_] = product;
