@@ -151,8 +151,13 @@ void AfskDemodulator::CarriersChanged() {
 }
 
 std::complex<float> AfskDemodulator::Untune(std::complex<float> sample) {
-  const std::complex<float> tuned = sample * std::complex<float>(tuning_);
-  tuning_ *= tuningStep_;
+  // The products written out as std::complex forms them, without its checks for infinite
+  // parts (the samples are finite and the mixer stays on the unit circle).
+  const std::complex<float> turn(tuning_);
+  const std::complex<float> tuned{sample.real() * turn.real() - sample.imag() * turn.imag(),
+                                  sample.real() * turn.imag() + sample.imag() * turn.real()};
+  tuning_ = {tuning_.real() * tuningStep_.real() - tuning_.imag() * tuningStep_.imag(),
+             tuning_.real() * tuningStep_.imag() + tuning_.imag() * tuningStep_.real()};
   tuning_ /= std::abs(tuning_);
   return tuned;
 }
