@@ -302,10 +302,9 @@ TEST_P(DemodulatorBesideACarrier, TakesTheCarrierOutAndDecodesEveryCharacter) {
   }
   AddNoise(signal, shape, 3.0, 31);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
-  std::vector<std::uint8_t> got = Decode(demodulator, signal);
-  // Until the carrier is known (two or three seconds), the carrier taken for the space may give
-  // all-space characters (the RUS shift), left out here.
-  std::erase(got, 0);
+  // Also before the carrier is known (two or three seconds): no all-space characters (the RUS
+  // shift) from the carrier taken for the space.
+  const std::vector<std::uint8_t> got = Decode(demodulator, signal);
   EXPECT_EQ(got, sent);
   ASSERT_EQ(demodulator.Carriers().size(), 1U);
   EXPECT_NEAR(demodulator.Carriers()[0], c.carrier, 0.5);
@@ -349,8 +348,7 @@ TEST_P(DemodulatorWhenACarrierComesUp, LosesOnlyTheCharactersOfItsFirstSeconds) 
   }
   AddNoise(signal, shape, c.snrDb, c.seed);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
-  std::vector<std::uint8_t> got = Decode(demodulator, signal);
-  std::erase(got, 0);
+  const std::vector<std::uint8_t> got = Decode(demodulator, signal);
   const auto before = static_cast<std::ptrdiff_t>(c.before * 28);
   const auto after = static_cast<std::ptrdiff_t>(c.after * 28);
   ASSERT_GE(got.size(), static_cast<std::size_t>(before + after));
