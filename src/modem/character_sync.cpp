@@ -182,6 +182,12 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
       huntFrom_ += skip;
       continue;
     }
+    const std::optional<Placed> later = Later(look, placed);
+    if (!later) break;
+    if (later->start != placed.start) {
+      placed = *later;
+      found = scorer_.Evaluate(look.history, look.levels, placed.start, placed.bit);
+    }
     // A run that starts with a character of few level changes (LTRS after a pause) may score
     // below the run after it: the character a period earlier is the first.
     const Placed earlier = Refine(look, placed.start - frame_.LengthInBits() * placed.bit,
@@ -205,6 +211,29 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     return FoundCharacter{.byte = found.data, .start = timing_, .frame = found};
   }
   return std::nullopt;
+}
+
+std::optional<CharacterSync::Placed> CharacterSync::Later(Look& look, const Placed& placed) const {
+  // Where the hunt began in the noise just before a signal, the window looked at may end
+  // short of the signal's first start, and the likeliest run in it is framed a few bits off,
+  // begun in the noise (noise through a receiver's narrow filter holds the tones as often as
+  // not). The signal's own run lies in the character period after it, short of the next
+  // character: where one is clearly likelier there, it is the one.
+  const double period = frame_.LengthInBits() * placed.bit;
+  const auto from = static_cast<std::int64_t>(std::ceil(placed.start + placed.bit / 2.0));
+  const auto to = static_cast<std::int64_t>(
+      std::floor(placed.start + period * (1.0 - kRateRange) - placed.bit / 2.0));
+  const double longest = nominalPeriod_ * (1.0 + kRateRange);
+  if (LastNeeded(static_cast<double>(to) + (kHuntRun - 1) * longest) > look.history.Newest()) {
+    return std::nullopt;
+  }
+  const Placed later = HuntBest(look, from, to);
+  if (later.score - placed.score <= kHuntOdds ||
+      later.start > static_cast<double>(look.limits.limit) ||
+      !Plausible(look, scorer_.Evaluate(look.history, look.levels, later.start, later.bit))) {
+    return placed;
+  }
+  return later;
 }
 
 double CharacterSync::RoughScore(Look& look, std::int64_t start, int run, double bit) const {

@@ -86,6 +86,9 @@ class CharacterSync {
   // The likeliest start of a run of characters while hunting: at the rate learned, or over
   // the range of rates when none is.
   Placed HuntBest(Look& look, std::int64_t from, std::int64_t to) const;
+  // A run clearly likelier than `placed` in the character period after it (short of the next
+  // character), else `placed`; empty while the history does not hold that period yet.
+  std::optional<Placed> Later(Look& look, const Placed& placed) const;
   double RoughScore(Look& look, std::int64_t start, int run, double bit) const;
   double FineScore(Look& look, double start, int run, double bit) const;
   Placed Refine(Look& look, double around, double reach, int run, double bit) const;

@@ -613,6 +613,29 @@ TEST(Demodulator, NoiseThroughANarrowFilterDecodesNothing) {
   }
 }
 
+TEST(Demodulator, AStationOffTuneThroughANarrowFilterIsFramedFromItsFirstCharacter) {
+  // A station 100 Hz off tune at 45.45 baud, heard through a receiver's 500 Hz filter centred
+  // on its tones, beginning to send a few bits after its carrier comes up out of the noise:
+  // the hunt begins in the filtered noise just before its first start and must not frame its
+  // first characters a few bits off (the window looked at ending short of the first start).
+  const AfskTones offTune{.mark = 2225.0, .space = 2395.0};
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    SignalShape shape{
+        .sampleRate = 8000.0, .tones = offTune, .frame = kBaudot, .silence = 3.0, .lead = 0.04};
+    std::vector<float> signal = MakeSignal(shape, kBaudotText);
+    AddNoise(signal, shape, 3.0, seed);
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+    const std::vector<std::uint8_t> got =
+        Decode(demodulator, NarrowFiltered(signal, 2310.0, 500.0));
+    // The text whole from its first character on; what the squelch lets through of the noise
+    // around it is tested above and below.
+    EXPECT_TRUE(std::search(got.begin(), got.end(), kBaudotText.begin(), kBaudotText.end()) !=
+                got.end())
+        << ::testing::PrintToString(got);
+  }
+}
+
 TEST(Demodulator, NothingFromTheNoiseAroundASignal) {
   // Strong characters between long stretches of noise: exactly the characters come out.
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 10.0};
