@@ -218,17 +218,19 @@ std::optional<CharacterSync::Placed> CharacterSync::Later(Look& look, const Plac
   // short of the signal's first start, and the likeliest run in it is framed a few bits off,
   // begun in the noise (noise through a receiver's narrow filter holds the tones as often as
   // not). The signal's own run lies in the character period after it, short of the next
-  // character: where one is clearly likelier there, it is the one.
+  // character: where one is clearly likelier there than the run framed as `placed` a
+  // character on (over nearly the same stretch, so that a signal that grows stronger, as
+  // after a fade, favours neither), it is the one.
   const double period = frame_.LengthInBits() * placed.bit;
   const auto from = static_cast<std::int64_t>(std::ceil(placed.start + placed.bit / 2.0));
   const auto to = static_cast<std::int64_t>(
       std::floor(placed.start + period * (1.0 - kRateRange) - placed.bit / 2.0));
   const double longest = nominalPeriod_ * (1.0 + kRateRange);
-  if (LastNeeded(static_cast<double>(to) + (kHuntRun - 1) * longest) > look.history.Newest()) {
-    return std::nullopt;
-  }
+  const double last = std::max(static_cast<double>(to), placed.start + period + kEarlierReach);
+  if (LastNeeded(last + (kHuntRun - 1) * longest) > look.history.Newest()) return std::nullopt;
   const Placed later = HuntBest(look, from, to);
-  if (later.score - placed.score <= kHuntOdds ||
+  const Placed next = Refine(look, placed.start + period, kEarlierReach, kHuntRun, placed.bit);
+  if (later.score - next.score <= kHuntOdds ||
       later.start > static_cast<double>(look.limits.limit) ||
       !Plausible(look, scorer_.Evaluate(look.history, look.levels, later.start, later.bit))) {
     return placed;
