@@ -1,6 +1,7 @@
 #include "modem/spectrum_watch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -50,6 +51,10 @@ constexpr double kDrop = 0.4;
 // What lies there is taken as the median of the bins, which for noise in the short average
 // runs about this much under their mean.
 constexpr double kMedianToMean = 1.1;
+// A bin of the floor this times the median of the bins this many either side of it (the
+// median scaled to their mean) holds a line (a carrier), not noise.
+constexpr double kLineRatio = 4.0;
+constexpr int kLineReach = 6;
 
 std::size_t PowerOfTwoAtLeast(double value) {
   std::size_t size = 16;
@@ -304,14 +309,35 @@ double SpectrumWatch::FloorPower() const {
   const double guard = lobeBins_ + setup_.baud / binWidth_;
   const double mark = setup_.markOffset / binWidth_ + offset_ / binWidth_;
   const double space = setup_.spaceOffset / binWidth_ + offset_ / binWidth_;
+  std::vector<int> bins;
   double total = 0.0;
-  int count = 0;
   for (int bin = -static_cast<int>(edge); bin <= static_cast<int>(edge); ++bin) {
     if (std::abs(bin - mark) <= guard || std::abs(bin - space) <= guard) continue;
+    bins.push_back(bin);
     total += fast_[BinOf(bin)];
-    ++count;
   }
-  return count == 0 ? 0.0 : total / count;
+  if (bins.empty()) return 0.0;
+  // A carrier not yet taken out is a narrow line far above the bins around it, no noise: the
+  // bins well above the mean are looked at closely.
+  const double mean = total / static_cast<double>(bins.size());
+  auto count = static_cast<double>(bins.size());
+  for (const int bin : bins) {
+    const float power = fast_[BinOf(bin)];
+    if (power <= kLineRatio / 2.0 * mean || !LineAt(bin)) continue;
+    total -= power;
+    count -= 1.0;
+  }
+  return count == 0.0 ? 0.0 : total / count;
+}
+
+bool SpectrumWatch::LineAt(int bin) const {
+  std::array<float, 2 * kLineReach + 1> around{};
+  for (int k = -kLineReach; k <= kLineReach; ++k) {
+    around[static_cast<std::size_t>(k + kLineReach)] = fast_[BinOf(bin + k)];
+  }
+  const auto middle = around.begin() + kLineReach;
+  std::nth_element(around.begin(), middle, around.end());
+  return fast_[BinOf(bin)] > kLineRatio * kMedianToMean * *middle;
 }
 
 double SpectrumWatch::Background(const std::vector<float>& spectrum, double centreBins) const {

@@ -72,6 +72,8 @@ class SpectrumWatch {
   // that pair holds more than `ratio` times theirs.
   bool PairBeyond(const std::vector<float>& spectrum, double ratio) const;
   double FloorPower() const;
+  // The bin of the short average holds a narrow line, far above the bins around it.
+  bool LineAt(int bin) const;
   // What lies in a tone's lobe's span apart from any narrow line there: the median bin.
   double Background(const std::vector<float>& spectrum, double centreBins) const;
   // The tones' lobes stand clearly above what lies a little way off.

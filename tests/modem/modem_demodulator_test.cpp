@@ -435,22 +435,19 @@ struct UnfoundCarrierCase {
 
 class DemodulatorBesideAnUnfoundCarrier : public ::testing::TestWithParam<UnfoundCarrierCase> {};
 
-TEST_P(DemodulatorBesideAnUnfoundCarrier, OpensTheSquelchForTheSignal) {
-  // A weak signal and a carrier as strong, too weak yet to be taken out: a narrow line in the
-  // band between the tones or beside them, where a receiver's narrow filter would leave broad
-  // noise. It must not keep the squelch shut for the signal.
-  const UnfoundCarrierCase& c = GetParam();
+// The share of a weak signal's time (after its first second) with the squelch open, with a
+// carrier as strong as the signal or without one, on the same noise.
+double OpenShare(const UnfoundCarrierCase& c, bool carrier) {
   std::vector<std::uint8_t> sent;
   for (int i = 0; i < 4; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 2.0};
   std::vector<float> signal = MakeSignal(shape, sent);
-  for (std::size_t n = 0; n < signal.size(); ++n) {
+  for (std::size_t n = 0; carrier && n < signal.size(); ++n) {
     signal[n] += static_cast<float>(shape.level * std::cos(2.0 * std::numbers::pi * c.carrier *
                                                            static_cast<double>(n) / 8000.0));
   }
   AddNoise(signal, shape, c.snrDb, c.seed);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
-  // The share of the signal's time (after its first second) with the squelch open.
   const auto from = static_cast<std::size_t>(3.0 * 8000.0);
   const std::size_t to = signal.size() - static_cast<std::size_t>(2.5 * 8000.0);
   std::size_t open = 0;
@@ -462,14 +459,29 @@ TEST_P(DemodulatorBesideAnUnfoundCarrier, OpensTheSquelchForTheSignal) {
     ++blocks;
     if (demodulator.SignalPresent()) ++open;
   }
-  EXPECT_GE(static_cast<double>(open) / static_cast<double>(blocks), 0.8);
+  return static_cast<double>(open) / static_cast<double>(blocks);
+}
+
+TEST_P(DemodulatorBesideAnUnfoundCarrier, KeepsTheSquelchOpenForTheSignalAsWithout) {
+  // A weak signal and a carrier as strong, too weak yet to be taken out: a narrow line in the
+  // band between the tones or beside them, where a receiver's narrow filter would leave broad
+  // noise, and in the band the noise floor is taken from. It must not keep the squelch shut
+  // for the signal, nor close it much more often than the noise alone does.
+  const UnfoundCarrierCase& c = GetParam();
+  const double without = OpenShare(c, false);
+
+  EXPECT_GE(without, 0.5);
+  EXPECT_GE(OpenShare(c, true), 0.75 * without);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Carriers, DemodulatorBesideAnUnfoundCarrier,
     ::testing::Values(UnfoundCarrierCase{"HalfwayBetweenTheTones", 2210.0, -12.0, 41},
                       UnfoundCarrierCase{"TwoRatesBelowTheMark", 2034.0, -12.0, 41},
-                      UnfoundCarrierCase{"TwoRatesAboveTheSpace", 2386.0, -12.0, 41}),
+                      UnfoundCarrierCase{"TwoRatesAboveTheSpace", 2386.0, -12.0, 41},
+                      UnfoundCarrierCase{"HalfwayAtMinus15Db", 2210.0, -15.0, 41},
+                      UnfoundCarrierCase{"HalfwayAtMinus15DbOtherNoise", 2210.0, -15.0, 42},
+                      UnfoundCarrierCase{"BelowAtMinus15Db", 2034.0, -15.0, 41}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Demodulator, ACarrierThatComesUpIsTakenOutWithinTwoSeconds) {
