@@ -398,9 +398,12 @@ bool SpectrumWatch::SteadyLine(double frequency) const {
   std::nth_element(sorted.begin(), sorted.begin() + middle, sorted.end());
   const double median = sorted[static_cast<std::size_t>(middle)];
   if (median <= kNoFloor) return false;
-  const auto drops =
-      std::count_if(energies.begin(), energies.end(), [&](double e) { return e < kDrop * median; });
-  return drops == 0;
+  // Steady both ways: a tone left out of most of the bits holds its own leakage steadily, but
+  // rises far above it in the bits it is sent in; a line does neither.
+  const auto unsteady = std::count_if(energies.begin(), energies.end(), [&](double e) {
+    return e < kDrop * median || kDrop * e > median;
+  });
+  return unsteady == 0;
 }
 
 void SpectrumWatch::UpdatePresence() {

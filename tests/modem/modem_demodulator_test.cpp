@@ -127,6 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
       return "Sent" + tenths(param.param.sent) + "At" + tenths(param.param.received);
     });
 
+TEST(Demodulator, AShortTransmissionFromARecordingsFirstSampleDecodesWhole) {
+  // Under a second of clean signal from the first sample on, a few percent off the rate: the
+  // tone left out of most bits (mark in "TEST") holds its own leakage bit after bit, which is
+  // no steady line; taken for one, the squelch opened only after the signal had gone.
+  const std::vector<std::uint8_t> sent = {31, 16, 1, 5, 16, 4, 16, 1, 5, 16};
+  for (const double baud : {99.0, 100.0, 102.0, 103.0}) {
+    SignalShape shape{
+        .sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 0.0, .lead = 0.05};
+    shape.frame.baud = baud;
+    std::vector<float> signal = MakeSignal(shape, sent);
+    signal.resize(signal.size() + 4000);  // the silence a recording's end is followed by
+    CharacterFrame frame = kBaudot;
+    frame.baud = 100.0;
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = frame});
+    EXPECT_EQ(Decode(demodulator, signal), sent) << "sent at " << baud << " baud";
+  }
+}
+
 struct FadeCase {
   const char* name;
   double markGain;  // how far each tone goes down in the fade (amplitude)
