@@ -313,11 +313,7 @@ TEST_P(DemodulatorBesideACarrier, TakesTheCarrierOutAndDecodesEveryCharacter) {
   for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 4.0};
   std::vector<float> signal = MakeSignal(shape, sent);
-  const double amplitude = shape.level * std::pow(10.0, c.aboveDb / 20.0);
-  for (std::size_t n = 0; n < signal.size(); ++n) {
-    signal[n] += static_cast<float>(
-        amplitude * std::cos(2.0 * std::numbers::pi * c.carrier * static_cast<double>(n) / 8000.0));
-  }
+  AddCarrier(signal, shape, c.carrier, c.aboveDb);
   AddNoise(signal, shape, 3.0, 31);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   // Also before the carrier is known (two or three seconds): no all-space characters (the RUS
@@ -359,11 +355,7 @@ TEST_P(DemodulatorWhenACarrierComesUp, LosesOnlyTheCharactersOfItsFirstSeconds) 
   for (int i = 0; i < 6; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
   std::vector<float> signal = MakeSignal(shape, sent);
-  const double amplitude = shape.level * std::pow(10.0, c.aboveDb / 20.0);
-  for (auto n = static_cast<std::size_t>(c.from * 8000.0); n < signal.size(); ++n) {
-    signal[n] += static_cast<float>(
-        amplitude * std::cos(2.0 * std::numbers::pi * c.carrier * static_cast<double>(n) / 8000.0));
-  }
+  AddCarrier(signal, shape, c.carrier, c.aboveDb, c.from);
   AddNoise(signal, shape, c.snrDb, c.seed);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   const std::vector<std::uint8_t> got = Decode(demodulator, signal);
@@ -434,11 +426,7 @@ TEST(Demodulator, FindsCharactersAgainAfterLevelsLearnedFromAWrongFraming) {
   for (int i = 0; i < 6; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 4.0};
   std::vector<float> signal = MakeSignal(shape, sent);
-  const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
-  for (std::size_t n = 0; n < signal.size(); ++n) {
-    signal[n] += static_cast<float>(
-        amplitude * std::cos(2.0 * std::numbers::pi * 2210.0 * static_cast<double>(n) / 8000.0));
-  }
+  AddCarrier(signal, shape, 2210.0, 10.0);
   AddNoise(signal, shape, -13.0, 85);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   EXPECT_GE(Decode(demodulator, signal).size(), 2 * sent.size() / 3);
@@ -460,10 +448,7 @@ double OpenShare(const UnfoundCarrierCase& c, bool carrier) {
   for (int i = 0; i < 4; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
   SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 2.0};
   std::vector<float> signal = MakeSignal(shape, sent);
-  for (std::size_t n = 0; carrier && n < signal.size(); ++n) {
-    signal[n] += static_cast<float>(shape.level * std::cos(2.0 * std::numbers::pi * c.carrier *
-                                                           static_cast<double>(n) / 8000.0));
-  }
+  if (carrier) AddCarrier(signal, shape, c.carrier, 0.0);
   AddNoise(signal, shape, c.snrDb, c.seed);
   AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
   const auto from = static_cast<std::size_t>(3.0 * 8000.0);
@@ -513,11 +498,7 @@ TEST(Demodulator, ACarrierThatComesUpIsTakenOutWithinTwoSeconds) {
     SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
     std::vector<float> signal = MakeSignal(shape, sent);
     constexpr double kFrom = 8.0;  // s, in the second text (5.1 to 9.7 s)
-    const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
-    for (auto n = static_cast<std::size_t>(kFrom * 8000.0); n < signal.size(); ++n) {
-      signal[n] += static_cast<float>(
-          amplitude * std::cos(2.0 * std::numbers::pi * carrier * static_cast<double>(n) / 8000.0));
-    }
+    AddCarrier(signal, shape, carrier, 10.0, kFrom);
     AddNoise(signal, shape, 3.0, 33);
     AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
     std::vector<std::uint8_t> got;
@@ -550,11 +531,7 @@ TEST(Demodulator, ACarrierThatComesUpIsNeverTakenForATone) {
       SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
       std::vector<float> signal = MakeSignal(shape, sent);
       constexpr double kFrom = 8.0;  // s, in the second text (5.1 to 9.7 s)
-      const double amplitude = shape.level * std::pow(10.0, 10.0 / 20.0);
-      for (auto n = static_cast<std::size_t>(kFrom * 8000.0); n < signal.size(); ++n) {
-        signal[n] += static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * carrier *
-                                                             static_cast<double>(n) / 8000.0));
-      }
+      AddCarrier(signal, shape, carrier, 10.0, kFrom);
       AddNoise(signal, shape, 3.0, seed);
       AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
       const std::vector<std::uint8_t> got = Decode(demodulator, signal);

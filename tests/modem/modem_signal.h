@@ -57,6 +57,17 @@ inline void AddNoise(std::vector<float>& samples, const SignalShape& shape, doub
   for (float& s : samples) s = static_cast<float>(s + noise(generator));
 }
 
+// A steady carrier `aboveDb` over a tone of the shape's level, from `from` seconds on.
+inline void AddCarrier(std::vector<float>& samples, const SignalShape& shape, double frequency,
+                       double aboveDb, double from = 0.0) {
+  const double amplitude = shape.level * std::pow(10.0, aboveDb / 20.0);
+  for (auto n = static_cast<std::size_t>(from * shape.sampleRate); n < samples.size(); ++n) {
+    samples[n] +=
+        static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * frequency *
+                                                static_cast<double>(n) / shape.sampleRate));
+  }
+}
+
 // Energy of the samples [from, from + count) at one frequency (a single DFT bin).
 inline double ToneEnergy(std::span<const float> samples, std::size_t from, std::size_t count,
                          double frequency, double sampleRate) {
