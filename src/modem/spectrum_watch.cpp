@@ -41,9 +41,10 @@ constexpr double kAwayBauds = 2.0;
 constexpr double kApartBauds = 3.0;
 constexpr double kBetweenRatio = 2.5;
 // A tone whose energy, one bit at a time over the last kSteadyBits (a character and a half),
-// falls under kDrop of its median in none of them is a steady line, no keyed tone: in every
-// character at least one bit (the one that holds most of the start bit) drops so at the mark,
-// and one (in the stop bit) at the space. Noise alone drops in about one bit in four. Short,
+// neither falls under kDrop of its median nor rises over 1/kDrop of it in any of them is a
+// steady line, no keyed tone: in every character at least one bit (the one that holds most of
+// the start bit) drops so at the mark, and one (in the stop bit) at the space; a tone sent in
+// few of the bits rises so in those. Noise alone drops in about one bit in four. Short,
 // so that a carrier that came up a moment ago (the band's power has risen, the tone finder
 // would take it for a tone) is told as soon as the spectrum holds it.
 constexpr std::size_t kSteadyBits = 12;
@@ -383,7 +384,7 @@ bool SpectrumWatch::SteadyLine(double frequency) const {
   const double step = -2.0 * std::numbers::pi * frequency / setup_.sampleRate;
   const std::complex<double> turn = std::polar(1.0, step);
   std::complex<double> phasor{1.0, 0.0};
-  std::vector<double> energies(bits);
+  std::array<double, kSteadyBits> energies{};
   for (std::size_t bit = 0; bit < bits; ++bit) {
     std::complex<double> sum{};
     for (std::size_t i = 0; i < bitSamples_; ++i) {
@@ -393,7 +394,7 @@ bool SpectrumWatch::SteadyLine(double frequency) const {
     phasor /= std::abs(phasor);
     energies[bit] = std::norm(sum);
   }
-  std::vector<double> sorted = energies;
+  std::array<double, kSteadyBits> sorted = energies;
   const auto middle = static_cast<std::ptrdiff_t>(bits / 2);
   std::nth_element(sorted.begin(), sorted.begin() + middle, sorted.end());
   const double median = sorted[static_cast<std::size_t>(middle)];
@@ -422,13 +423,11 @@ void SpectrumWatch::UpdatePresence() {
     const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
     const bool both =
         (std::min(mark, space) >= kToneSeen * floor_ && !PairBeyond(fast_, 1.0)) || Returning();
-    // The short average still holds a signal that has just gone (a strong one for seconds):
-    // the last transform must show the tones too, or the squelch would open in the pause
-    // after a transmission and learn the next one's levels from the noise or silence there.
-    // The short average falls slowly after a strong signal (for a second or more): where it
-    // holds far more than the last transform, noise in the lobes there would open the squelch
-    // on what it holds of the signal that has gone, and print a character or two after it. The
-    // last transform must then show both tones as clearly as the average would.
+    // The short average falls slowly after a strong signal (for a second or more): the last
+    // transform must show the tones too, or the squelch would open in the pause after a
+    // transmission, learn the next one's levels from the noise there and print a character or
+    // two; where the average holds far more than the last transform, that transform must show
+    // both tones as clearly as the average would.
     const auto [lastMark, lastSpace] = Lobes(latest_, offset_ / binWidth_);
     const bool stale = signalRatio_ > kStaleRatio * latestRatio;
     const bool shown = !stale || (latestRatio >= kOpenRatio &&
