@@ -23,6 +23,9 @@ class AudioEndpoint {
   // How often the resting program wakes to take the audio along: a sound device's input
   // holds little, a recording waits.
   virtual Micros WakePeriod() const = 0;
+  // ... and while the transmitter is keyed or its sound still plays: often enough that each
+  // character shows in the on-line window as it goes out, not two at once.
+  virtual Micros SendingWakePeriod() const { return WakePeriod(); }
   // The audio is handed over in steps of this much time, each Receive at the step's moment,
   // however late the program woke: what is decoded then depends on the audio alone. 0: all
   // that is there at once.

@@ -154,7 +154,7 @@ void ModemLine::CatchUpBusy(Micros now) {
 }
 
 void ModemLine::ReceiveWhenDue(Micros now, bool woken) {
-  const bool due = !takenAt_ || now - *takenAt_ >= audio_->WakePeriod() || now < *takenAt_;
+  const bool due = !takenAt_ || now - *takenAt_ >= timer_.Period() || now < *takenAt_;
   if (!woken && !due) return;
   if (!woken && waking_) timer_.Drain();
   takenAt_ = now;
@@ -225,8 +225,9 @@ std::optional<std::uint8_t> ModemLine::Receive() {
 }
 
 void ModemLine::UpdateWaking() {
-  const bool wanted =
-      audio_->Receiving() || wires_.rts || playing_ || (modulator_ && modulator_->Backlog() > 0);
+  const bool sending = wires_.rts || playing_ || (modulator_ && modulator_->Backlog() > 0);
+  const bool wanted = audio_->Receiving() || sending;
+  timer_.SetPeriod(sending ? audio_->SendingWakePeriod() : audio_->WakePeriod());
   if (wanted == waking_) return;
   waking_ = wanted;
   if (wanted) {

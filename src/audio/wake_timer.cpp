@@ -23,16 +23,24 @@ WakeTimer::~WakeTimer() {
 }
 
 void WakeTimer::Start() {
+  running_ = true;
   if (fd_ < 0) return;
   const itimerspec spec{.it_interval = ToTimespec(period_), .it_value = ToTimespec(period_)};
   timerfd_settime(fd_, 0, &spec, nullptr);
 }
 
 void WakeTimer::Stop() {
+  running_ = false;
   if (fd_ < 0) return;
   const itimerspec spec{};
   timerfd_settime(fd_, 0, &spec, nullptr);
   Drain();
+}
+
+void WakeTimer::SetPeriod(Micros period) {
+  if (period == period_) return;
+  period_ = period;
+  if (running_) Start();
 }
 
 std::uint64_t WakeTimer::Drain() {

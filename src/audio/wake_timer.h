@@ -18,6 +18,9 @@ class WakeTimer {
 
   void Start();
   void Stop();
+  // From now on every `period`; a running timer's next expiry a period from now.
+  void SetPeriod(Micros period);
+  Micros Period() const { return period_; }
   // Takes the expirations so far, so the descriptor stops being readable; how many there were.
   std::uint64_t Drain();
   int Fd() const { return fd_; }
@@ -25,6 +28,7 @@ class WakeTimer {
  private:
   Micros period_;
   int fd_ = -1;
+  bool running_ = false;
 };
 
 }  // namespace stentor

@@ -31,6 +31,7 @@ class WavEndpoint final : public AudioEndpoint {
   void Close() override;
   double SampleRate() const override { return sampleRate_; }
   Micros WakePeriod() const override { return kWakePeriod; }
+  Micros SendingWakePeriod() const override { return kSendingWakePeriod; }
   Micros Step() const override { return kStep; }
   bool Receiving() const override { return reader_.IsOpen(); }
 
@@ -45,11 +46,13 @@ class WavEndpoint final : public AudioEndpoint {
 
  private:
   static constexpr double kDefaultRate = 8000.0;
-  // A recording waits: it is taken along five steps at a time, the file read ahead in pieces
-  // of a quarter of a second.
+  // A recording waits: it is taken along ten steps at a time (a character at 45 baud lasts
+  // 165 ms, so a wake-up finds one or two), the file read ahead in pieces of a second. What
+  // is sent is written every 100 ms, under a character's time.
   static constexpr Micros kStep = 20'000;
-  static constexpr Micros kWakePeriod = 5 * kStep;
-  static constexpr double kReadAheadSeconds = 0.25;
+  static constexpr Micros kWakePeriod = 10 * kStep;
+  static constexpr Micros kSendingWakePeriod = 5 * kStep;
+  static constexpr double kReadAheadSeconds = 1.0;
   static constexpr double kBetweenSeconds = 1.0;  // silence between two transmissions
 
   bool StartRecording(std::string* problem);
