@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -65,6 +66,45 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"At44100FirstStage", 44100.0, 8820.0 - kCentre - 100.0},
                       FoldCase{"At44100", 44100.0, kCentre + 100.0 + 44100.0 / 30.0}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// What comes out depends on the audio alone, not on how it was cut into blocks: sums taken
+// several at a time, the oscillator kept on its circle and the outputs' places all carry on
+// across blocks exactly as within one. Blocks of one sample, of a few, of 20 ms and of odd
+// sizes give the same samples to the last bit as the whole second at once.
+TEST(BasebandConverter, GivesTheSameWhateverTheBlocks) {
+  for (const double rate : {8000.0, 11025.0, 48000.0}) {
+    std::vector<float> input(static_cast<std::size_t>(rate) * 2);
+    std::uint32_t noise = 12345;
+    for (std::size_t n = 0; n < input.size(); ++n) {
+      noise = noise * 1664525u + 1013904223u;
+      input[n] = static_cast<float>(
+          0.5 * std::cos(2.0 * std::numbers::pi * 2125.0 * static_cast<double>(n) / rate) +
+          (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.2);
+    }
+    const auto convert = [&](const std::vector<std::size_t>& blocks) {
+      BasebandConverter converter(rate, kCentre, kPassEdge, kMinimumRate);
+      std::vector<std::complex<float>> output;
+      std::size_t at = 0;
+      for (std::size_t i = 0; at < input.size(); ++i) {
+        const std::size_t size = std::min(blocks[i % blocks.size()], input.size() - at);
+        converter.Convert(std::span(input).subspan(at, size), output);
+        at += size;
+      }
+      return output;
+    };
+    const std::vector<std::complex<float>> whole = convert({input.size()});
+    ASSERT_GT(whole.size(), 100u);
+    for (const std::vector<std::size_t>& blocks : std::vector<std::vector<std::size_t>>{
+             {1}, {7, 1, 3}, {static_cast<std::size_t>(rate / 50)}, {333, 4999}}) {
+      const std::vector<std::complex<float>> pieces = convert(blocks);
+      ASSERT_EQ(pieces.size(), whole.size()) << rate << " Hz, blocks of " << blocks[0];
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(pieces[i], whole[i])
+            << rate << " Hz, blocks of " << blocks[0] << ", output " << i;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace stentor
