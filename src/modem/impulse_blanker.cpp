@@ -29,8 +29,8 @@ ImpulseBlanker::ImpulseBlanker(double sampleRate)
 void ImpulseBlanker::Process(std::span<float> samples) {
   // The state in locals for the block: the compiler keeps them in registers.
   State state{.level = level_,
-              .recent = recent_,
               .seen = seen_,
+              .recent = recent_,
               .seenWeight = seenWeight_,
               .burst = burst_};
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -50,14 +50,17 @@ std::size_t ImpulseBlanker::TakeSteady(std::span<const float> samples, std::size
   // slow weight, up to the first sample that is anything else: that is left to it, with the
   // state as it was.
   const double weight = std::max(slowWeight_, state.seenWeight);
+  const double shortWeight = shortWeight_;
+  const float* data = samples.data();
+  const std::size_t size = samples.size();
   double level = state.level;
   double recent = state.recent;
   std::size_t i = from;
-  for (; i < samples.size(); ++i) {
-    const float sample = samples[i];
+  for (; i < size; ++i) {
+    const float sample = data[i];
     if (!(std::abs(sample) <= kLargest) || !(level > kNoLevel)) break;
     const double power = static_cast<double>(sample) * sample;
-    const double next = recent + shortWeight_ * (power - recent);
+    const double next = recent + shortWeight * (power - recent);
     if (next > kBurstRatio * kBurstRatio * level) break;
     recent = next;
     level += weight * (power - level);

@@ -15,11 +15,12 @@ class ImpulseBlanker {
   void Process(std::span<float> samples);
 
  private:
-  // What changes from sample to sample.
+  // What changes from sample to sample (the two levels apart, so that the compiler keeps each
+  // in a register of its own rather than the two in one).
   struct State {
     double level;
-    double recent;
     double seen;
+    double recent;
     double seenWeight;
     int burst;
   };
