@@ -1,9 +1,12 @@
 #include "modem/fft.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 #include <vector>
+
+#include "modem/four_floats.h"
 
 namespace stentor {
 namespace {
@@ -30,6 +33,41 @@ void AppendTwiddles(std::size_t length, std::vector<std::complex<float>>& turns)
   }
 }
 
+// One butterfly: the product of high and the twiddle written out as std::complex forms it,
+// without its checks for infinite parts (the audio reaching here is finite and bounded).
+void Butterfly(std::complex<float>& low, std::complex<float>& high, std::complex<float> turn) {
+  const float a = high.real();
+  const float b = high.imag();
+  const float c = turn.real();
+  const float d = turn.imag();
+  const float oddRe = a * c - b * d;
+  const float oddIm = a * d + b * c;
+  const float lowRe = low.real();
+  const float lowIm = low.imag();
+  high = {lowRe - oddRe, lowIm - oddIm};
+  low = {lowRe + oddRe, lowIm + oddIm};
+}
+
+// Two butterflies side by side in the compiler's vectors (two complex numbers in four floats),
+// each lane worked out as Butterfly works it out: the real part a c + (-(b d)), which is
+// a c - b d, and the imaginary b c + a d, which is a d + b c.
+void TwoButterflies(std::complex<float>* low, std::complex<float>* high,
+                    const std::complex<float>* turns) {
+  using Lanes = int __attribute__((vector_size(16)));
+  const FourFloats x = LoadFour(reinterpret_cast<const float*>(high));
+  const FourFloats t = LoadFour(reinterpret_cast<const float*>(turns));
+  const FourFloats swapped = __builtin_shuffle(x, Lanes{1, 0, 3, 2});
+  const FourFloats cosines = __builtin_shuffle(t, Lanes{0, 0, 2, 2});
+  const FourFloats sines = __builtin_shuffle(t, Lanes{1, 1, 3, 3});
+  const FourFloats signs = {-1.0F, 1.0F, -1.0F, 1.0F};
+  const FourFloats odd = x * cosines + swapped * sines * signs;
+  const FourFloats under = LoadFour(reinterpret_cast<const float*>(low));
+  const FourFloats newHigh = under - odd;
+  const FourFloats newLow = under + odd;
+  std::memcpy(reinterpret_cast<float*>(high), &newHigh, sizeof newHigh);
+  std::memcpy(reinterpret_cast<float*>(low), &newLow, sizeof newLow);
+}
+
 // One stage's butterflies; turns: its twiddles.
 void Stage(std::span<std::complex<float>> data, std::size_t length,
            const std::complex<float>* turns) {
@@ -37,20 +75,9 @@ void Stage(std::span<std::complex<float>> data, std::size_t length,
   for (std::size_t start = 0; start < data.size(); start += length) {
     std::complex<float>* low = data.data() + start;
     std::complex<float>* high = low + half;
-    for (std::size_t k = 0; k < half; ++k) {
-      // The product written out as std::complex forms it, without its checks for infinite
-      // parts (the audio reaching here is finite and bounded).
-      const float a = high[k].real();
-      const float b = high[k].imag();
-      const float c = turns[k].real();
-      const float d = turns[k].imag();
-      const float oddRe = a * c - b * d;
-      const float oddIm = a * d + b * c;
-      const float lowRe = low[k].real();
-      const float lowIm = low[k].imag();
-      high[k] = {lowRe - oddRe, lowIm - oddIm};
-      low[k] = {lowRe + oddRe, lowIm + oddIm};
-    }
+    std::size_t k = 0;
+    for (; k + 2 <= half; k += 2) TwoButterflies(low + k, high + k, turns + k);
+    for (; k < half; ++k) Butterfly(low[k], high[k], turns[k]);
   }
 }
 
