@@ -137,6 +137,7 @@ void SpectrumWatch::Analyse() {
   const double range = setup_.searchRange / binWidth_;
   const double current = offset_ / binWidth_;
   floor_ = FloorPower();
+  const double flooredAt = offset_;
   if (present_) {
     Follow(current);
   } else {
@@ -150,7 +151,7 @@ void SpectrumWatch::Analyse() {
     // is not yet taken out would be taken for the mark or the space.
     if (std::abs(candidate - offset_) < kSteadyOffset || Keyed(candidate)) offset_ = candidate;
   }
-  floor_ = FloorPower();
+  if (offset_ != flooredAt) floor_ = FloorPower();  // the floor beside the tones' new place
   noisePerSample_ = floor_ / windowPower_;
   UpdatePresence();
 }
@@ -230,13 +231,16 @@ double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, double centre
 }
 
 double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, const Bell& bell) const {
-  // The bins in order from the first, wrapping from the top of the transform to its bottom.
+  // The bins in order from the first, wrapping from the top of the transform to its bottom:
+  // those up to the top, then the rest from the bottom.
   double total = 0.0;
-  std::size_t bin = BinOf(bell.first);
-  for (const double weight : bell.weights) {
-    total += weight * spectrum[bin];
-    bin = bin + 1 == size_ ? 0 : bin + 1;
-  }
+  const std::size_t first = BinOf(bell.first);
+  const std::size_t count = bell.weights.size();
+  const std::size_t before = std::min(count, size_ - first);
+  const double* weights = bell.weights.data();
+  const float* bins = spectrum.data() + first;
+  for (std::size_t i = 0; i < before; ++i) total += weights[i] * bins[i];
+  for (std::size_t i = before; i < count; ++i) total += weights[i] * spectrum[i - before];
   return total / bell.sum;
 }
 
@@ -246,12 +250,17 @@ std::pair<double, double> SpectrumWatch::Lobes(const std::vector<float>& spectru
     const auto kept = static_cast<std::size_t>(static_cast<int>(offsetBins) + bellReach_);
     return {ToneLobe(spectrum, markBells_[kept]), ToneLobe(spectrum, spaceBells_[kept])};
   }
-  if (offsetBins != between_.offsetBins) {
-    between_ = {.offsetBins = offsetBins,
-                .mark = BellAt(setup_.markOffset / binWidth_ + offsetBins),
-                .space = BellAt(setup_.spaceOffset / binWidth_ + offsetBins)};
-  }
-  return {ToneLobe(spectrum, between_.mark), ToneLobe(spectrum, between_.space)};
+  const auto kept = std::find_if(between_.begin(), between_.end(), [&](const BellPair& pair) {
+    return pair.offsetBins == offsetBins;
+  });
+  if (kept != between_.end())
+    return {ToneLobe(spectrum, kept->mark), ToneLobe(spectrum, kept->space)};
+  BellPair& pair = between_[betweenNext_];
+  betweenNext_ = (betweenNext_ + 1) % between_.size();
+  pair = {.offsetBins = offsetBins,
+          .mark = BellAt(setup_.markOffset / binWidth_ + offsetBins),
+          .space = BellAt(setup_.spaceOffset / binWidth_ + offsetBins)};
+  return {ToneLobe(spectrum, pair.mark), ToneLobe(spectrum, pair.space)};
 }
 
 double SpectrumWatch::LobePower(const std::vector<float>& spectrum, double offsetBins) const {

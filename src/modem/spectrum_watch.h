@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <limits>
@@ -96,14 +97,17 @@ class SpectrumWatch {
   int bellReach_ = 0;
   std::vector<Bell> markBells_;
   std::vector<Bell> spaceBells_;
-  // The bells at the last offset between whole bins asked for: the tones' place, which a
-  // transform's following and presence ask for several times.
+  // The bells at the last few offsets between whole bins asked for: the tones' place, where
+  // they were, a shift either side, the best of a search, which a transform's following and
+  // presence ask for several times, in turn.
   struct BellPair {
     double offsetBins = std::numeric_limits<double>::quiet_NaN();
     Bell mark;
     Bell space;
   };
-  mutable BellPair between_;
+  static constexpr std::size_t kBetweenKept = 8;
+  mutable std::array<BellPair, kBetweenKept> between_;
+  mutable std::size_t betweenNext_ = 0;  // the one to give up next
   std::vector<std::complex<float>> transform_;
   std::vector<std::complex<float>> twiddles_;  // of the transform's size
   double windowPower_ = 0.0;                   // sum of the window's squares
