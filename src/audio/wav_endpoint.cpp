@@ -98,10 +98,7 @@ bool WavEndpoint::Receive(Micros now, std::vector<float>& samples, std::string*)
   if (!receivingSince_) receivingSince_ = now;
   const std::int64_t due = SamplesIn(now - *receivingSince_, sampleRate_) - received_;
   if (due <= 0) return true;
-  const std::size_t from = samples.size();
-  samples.resize(from + static_cast<std::size_t>(due));
-  const std::size_t got = Read(std::span(samples).subspan(from));
-  samples.resize(from + got);
+  const std::size_t got = Read(static_cast<std::size_t>(due), samples);
   received_ += due;
   if (got < static_cast<std::size_t>(due)) {
     // The end: a second of silence lets the last characters out, then the line is quiet.
@@ -113,20 +110,19 @@ bool WavEndpoint::Receive(Micros now, std::vector<float>& samples, std::string*)
   return true;
 }
 
-std::size_t WavEndpoint::Read(std::span<float> out) {
+std::size_t WavEndpoint::Read(std::size_t wanted, std::vector<float>& samples) {
   std::size_t got = 0;
-  while (got < out.size()) {
+  while (got < wanted) {
     if (aheadAt_ == ahead_.size()) {
       const auto piece = static_cast<std::size_t>(kReadAheadSeconds * sampleRate_);
-      ahead_.resize(std::max(piece, out.size() - got));
+      ahead_.resize(std::max(piece, wanted - got));
       ahead_.resize(reader_.Read(ahead_));
       aheadAt_ = 0;
       if (ahead_.empty()) break;
     }
-    const std::size_t n = std::min(out.size() - got, ahead_.size() - aheadAt_);
+    const std::size_t n = std::min(wanted - got, ahead_.size() - aheadAt_);
     const auto at = ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_);
-    std::copy(at, at + static_cast<std::ptrdiff_t>(n),
-              out.begin() + static_cast<std::ptrdiff_t>(got));
+    samples.insert(samples.end(), at, at + static_cast<std::ptrdiff_t>(n));
     aheadAt_ += n;
     got += n;
   }

@@ -56,8 +56,8 @@ class WavEndpoint final : public AudioEndpoint {
   static constexpr double kBetweenSeconds = 1.0;  // silence between two transmissions
 
   bool StartRecording(std::string* problem);
-  // Fills out from the file, read ahead; fewer only at its end.
-  std::size_t Read(std::span<float> out);
+  // Appends as many samples as wanted from the file, read ahead; fewer only at its end.
+  std::size_t Read(std::size_t wanted, std::vector<float>& samples);
 
   std::string input_;
   std::string output_;
