@@ -27,6 +27,8 @@ constexpr double kRetakeOffset = 20.0;  // Hz
 // Where the squelch opens, the signal is taken to begin where bit windows stop holding this
 // times the energy of noise alone, going back.
 constexpr double kOnsetEnergy = 1.5;
+constexpr double kOnsetShare = 0.2;
+constexpr double kOnsetSignalSeconds = 0.25;  // looked at, back from where the squelch opens
 // The levels are learned again when nothing was taken for this long with the squelch open and
 // the signal they say is under this share of what the bits hold.
 constexpr double kRelearnSeconds = 1.5;
@@ -141,7 +143,7 @@ void AfskDemodulator::CarriersChanged() {
     // tones were looked for so and the first characters perhaps passed over.
     carriersLetGo_ = notch_.LetGo();
     keyedFrom_ = notch_.DroppedFrom() - std::llround(kKeyedBits * samplesPerBit_);
-    watch_.Forget();
+    watch_.Forget(true);
     if (open_) {
       SquelchChanged();
       Replay(std::max(
@@ -194,6 +196,15 @@ double AfskDemodulator::MeanBitEnergy(std::int64_t from, std::int64_t to) const 
   return count == 0 ? 0.0 : total / static_cast<double>(count);
 }
 
+double AfskDemodulator::MeanWindowEnergy(std::int64_t from, std::int64_t to) const {
+  double total = 0.0;
+  std::int64_t count = 0;
+  for (std::int64_t i = std::max<std::int64_t>(from, 0); i <= to; ++i, ++count) {
+    total += static_cast<double>(history_.Mark(i)) + history_.Space(i);
+  }
+  return count == 0 ? 0.0 : total / static_cast<double>(count);
+}
+
 void AfskDemodulator::SquelchChanged() {
   open_ = watch_.SignalPresent();
   const std::int64_t now = history_.Newest();
@@ -224,7 +235,13 @@ void AfskDemodulator::SquelchChanged() {
 std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
   // Back from now in half bits while each bit window holds clearly more than noise alone:
   // where the signal began, so that no character is looked for in the noise before it.
-  const double floor = kOnsetEnergy * 2.0 * BitNoise();
+  // ... and clearly more than a small share of what the signal holds now: the noise through a
+  // receiver's narrow filter stands above the band the noise floor is taken from, yet far below
+  // a signal strong enough to fill that filter.
+  const double floor = std::max(
+      kOnsetEnergy * 2.0 * BitNoise(),
+      kOnsetShare *
+          MeanWindowEnergy(now - std::llround(kOnsetSignalSeconds * converter_.OutputRate()), now));
   const auto step = static_cast<std::int64_t>(std::max(1.0, samplesPerBit_ / 2.0));
   // A window of little energy within a signal (a bit's noise, a transition): not the edge
   // unless the window a bit later, which it does not overlap, holds little as well.

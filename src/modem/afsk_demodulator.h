@@ -65,6 +65,8 @@ class AfskDemodulator {
   bool LevelsLost();
   double BitNoise() const;
   double MeanBitEnergy(std::int64_t from, std::int64_t to) const;
+  // Of both tones' windows together.
+  double MeanWindowEnergy(std::int64_t from, std::int64_t to) const;
 
   Setup setup_;
   ImpulseBlanker blanker_;

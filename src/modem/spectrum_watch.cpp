@@ -56,6 +56,18 @@ constexpr double kMedianToMean = 1.1;
 // median scaled to their mean) holds a line (a carrier), not noise.
 constexpr double kLineRatio = 4.0;
 constexpr int kLineReach = 6;
+// A keyed signal's two tones take turns: from one bit to the next, where one rises the other
+// falls. Noise holds them apart (through a receiver's narrow filter as much as the tones
+// would, at 75 and 100 baud, where a signal fills that filter's band), speech and music raise
+// and lower them together. How the two tones' energies in one-bit windows change over one bit
+// is correlated over the last bits of each span: to open, at least this share of what tones
+// as strong as the lobes show would give, over one of the spans (the shorter open on a clear
+// signal soon, the longer on a weak one).
+constexpr std::array<std::size_t, 3> kTurnBits{24, 48, 96};
+constexpr double kTurnShare = 0.5;
+// Open, with both tones there, the squelch closes on tones that over the longest span do not
+// take turns at all.
+constexpr double kUntimely = 0.0;
 
 std::size_t PowerOfTwoAtLeast(double value) {
   std::size_t size = 16;
@@ -77,7 +89,7 @@ SpectrumWatch::SpectrumWatch(const Setup& setup)
       input_(size_),
       bitSamples_(
           static_cast<std::size_t>(std::max(4.0, std::round(setup.sampleRate / setup.baud)))),
-      recent_(kSteadyBits * bitSamples_),
+      recent_(std::max(kSteadyBits, kTurnBits.back() + 1) * bitSamples_),
       latest_(size_),
       fast_(size_),
       slow_(size_) {
@@ -101,20 +113,23 @@ bool SpectrumWatch::Push(std::complex<float> sample) {
   recent_[recentPosition_] = sample;
   recentPosition_ = recentPosition_ + 1 == recent_.size() ? 0 : recentPosition_ + 1;
   recentFilled_ = std::min(recentFilled_ + 1, recent_.size());
+  turnFilled_ = std::min(turnFilled_ + 1, recent_.size());
   if (++sinceAnalysis_ < hop_ || filled_ < size_) return false;
   sinceAnalysis_ = 0;
   Analyse();
   return true;
 }
 
-void SpectrumWatch::Forget() {
+void SpectrumWatch::Forget(bool turnsSeen) {
   filled_ = 0;
   recentFilled_ = 0;
+  if (!turnsSeen) turnFilled_ = 0;
   sinceAnalysis_ = 0;
   floor_ = 0.0;
   present_ = false;
   rising_ = 0;
   fading_ = 0;
+  untimely_ = 0;
   sinceHeld_ = 1e9;
 }
 
@@ -416,6 +431,102 @@ bool SpectrumWatch::SteadyLine(double frequency) const {
   return unsteady == 0;
 }
 
+void SpectrumWatch::ToneWindows(double offset) const {
+  // Sums over half bits, each tone's in one phase from the oldest on, so that two neighbours
+  // add to the sum of the bit window they make up.
+  const std::size_t half = std::max<std::size_t>(1, bitSamples_ / 2);
+  const std::size_t halves = std::min(turnFilled_, (kTurnBits.back() + 1) * bitSamples_) / half;
+  const std::size_t size = recent_.size();
+  const std::size_t first = (recentPosition_ + size - halves * half) % size;
+  turnMark_.clear();
+  turnSpace_.clear();
+  std::complex<double> previousMark{};
+  std::complex<double> previousSpace{};
+  const std::complex<double> markTurn =
+      std::polar(1.0, -2.0 * std::numbers::pi * (setup_.markOffset + offset) / setup_.sampleRate);
+  const std::complex<double> spaceTurn =
+      std::polar(1.0, -2.0 * std::numbers::pi * (setup_.spaceOffset + offset) / setup_.sampleRate);
+  std::complex<double> markPhasor{1.0, 0.0};
+  std::complex<double> spacePhasor{1.0, 0.0};
+  for (std::size_t k = 0; k < halves; ++k) {
+    std::complex<double> mark{};
+    std::complex<double> space{};
+    for (std::size_t i = 0; i < half; ++i) {
+      const std::complex<double> sample(recent_[(first + k * half + i) % size]);
+      mark += sample * markPhasor;
+      space += sample * spacePhasor;
+      markPhasor *= markTurn;
+      spacePhasor *= spaceTurn;
+    }
+    markPhasor /= std::abs(markPhasor);
+    spacePhasor /= std::abs(spacePhasor);
+    if (k > 0) {
+      turnMark_.push_back(std::norm(mark + previousMark));
+      turnSpace_.push_back(std::norm(space + previousSpace));
+    }
+    previousMark = mark;
+    previousSpace = space;
+  }
+}
+
+double SpectrumWatch::TurnCorrelation(std::size_t bits) const {
+  // The windows are half a bit apart: each window's change over one bit is against the window
+  // two before it.
+  const std::size_t windows = turnMark_.size();
+  if (windows < 2 * bits) return 0.0;
+  double sumMark = 0.0, sumSpace = 0.0, squaresMark = 0.0, squaresSpace = 0.0, products = 0.0;
+  double count = 0.0;
+  for (std::size_t k = windows - 2 * bits + 2; k < windows; ++k) {
+    const double mark = turnMark_[k] - turnMark_[k - 2];
+    const double space = turnSpace_[k] - turnSpace_[k - 2];
+    sumMark += mark;
+    sumSpace += space;
+    squaresMark += mark * mark;
+    squaresSpace += space * space;
+    products += mark * space;
+    count += 1.0;
+  }
+  const double varianceMark = squaresMark - sumMark * sumMark / count;
+  const double varianceSpace = squaresSpace - sumSpace * sumSpace / count;
+  if (varianceMark <= 0.0 || varianceSpace <= 0.0) return 0.0;
+  return (products - sumMark * sumSpace / count) / std::sqrt(varianceMark * varianceSpace);
+}
+
+double SpectrumWatch::ExpectedTurns(double mark, double space) const {
+  // Each tone's energy a bit over the noise's, as the lobes show it; for two tones that take
+  // turns at those strengths, the correlation of their changes is about minus the product of
+  // s / (s + 2) for each.
+  const auto share = [&](double lobe) {
+    const double strength = std::max(lobe / floor_ - 1.0, 0.0);
+    return strength / (strength + 2.0);
+  };
+  return -share(mark) * share(space);
+}
+
+bool SpectrumWatch::Untimely(double mark, double space) const {
+  // Both tones there, and over the longest span they do not take turns at all: what holds the
+  // squelch open is no keyed signal.
+  if (std::min(mark, space) < kToneSeen * floor_) return false;
+  ToneWindows(offset_);
+  if (turnMark_.size() < 2 * kTurnBits.back()) return false;
+  return TurnCorrelation(kTurnBits.back()) > kUntimely;
+}
+
+bool SpectrumWatch::TakeTurns(double mark, double space) const {
+  ToneWindows(offset_);
+  const double expected = ExpectedTurns(mark, space);
+  // Over a short span clearly, and over each longer one there at least half as clearly: what
+  // turns with them over a short span only by chance does not over the longer ones.
+  bool clearly = false;
+  for (const std::size_t bits : kTurnBits) {
+    if (turnMark_.size() < 2 * bits) break;
+    const double correlation = TurnCorrelation(bits);
+    if (clearly && correlation >= kTurnShare / 2.0 * expected) return false;
+    clearly = clearly || correlation < kTurnShare * expected;
+  }
+  return clearly;
+}
+
 void SpectrumWatch::UpdatePresence() {
   if (floor_ <= kNoFloor) {
     present_ = false;
@@ -424,14 +535,15 @@ void SpectrumWatch::UpdatePresence() {
   }
   signalRatio_ = LobePower(fast_, offset_ / binWidth_) / floor_;
   const double latestRatio = LobePower(latest_, offset_ / binWidth_) / floor_;
+  const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
+  const bool bothSeen = std::min(mark, space) >= kToneSeen * floor_;
   // The short average rises at once but falls slowly after a strong signal: the last
   // transform alone says when it has gone.
   fading_ = present_ && latestRatio < kCloseRatio ? fading_ + 1 : 0;
+  untimely_ = present_ && Untimely(mark, space) ? untimely_ + 1 : 0;
   if (!present_) {
     const bool steady = std::abs(offset_ - previousOffset_) < kSteadyOffset;
-    const auto [mark, space] = Lobes(fast_, offset_ / binWidth_);
-    const bool both =
-        (std::min(mark, space) >= kToneSeen * floor_ && !PairBeyond(fast_, 1.0)) || Returning();
+    const bool both = (bothSeen && !PairBeyond(fast_, 1.0)) || Returning();
     // The short average falls slowly after a strong signal (for a second or more): the last
     // transform must show the tones too, or the squelch would open in the pause after a
     // transmission, learn the next one's levels from the noise there and print a character or
@@ -442,7 +554,9 @@ void SpectrumWatch::UpdatePresence() {
     const bool shown = !stale || (latestRatio >= kOpenRatio &&
                                   std::min(lastMark, lastSpace) >= kToneSeen * floor_);
     const bool there = latestRatio >= kCloseRatio && shown && Sharp();
-    const bool candidate = signalRatio_ >= kOpenRatio && both && there && Keyed(offset_);
+    // Where both tones are seen, they take turns; one alone (the other faded) cannot show it.
+    const bool candidate = signalRatio_ >= kOpenRatio && both && there && Keyed(offset_) &&
+                           (!bothSeen || Returning() || TakeTurns(mark, space));
     rising_ = !candidate ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
   }
@@ -452,6 +566,14 @@ void SpectrumWatch::UpdatePresence() {
     present_ = false;
     fading_ = 0;
     rising_ = 0;
+  }
+  if (untimely_ >= 2) {
+    // Opened on what is no keyed signal: no place to come back to either.
+    present_ = false;
+    untimely_ = 0;
+    rising_ = 0;
+    sinceHeld_ = 1e9;
+    return;
   }
   if (present_ && PairBeyond(slow_, kSwapRatio)) {
     // Opened on one tone of a station beyond the range while it sent only that tone: it was

@@ -20,7 +20,11 @@ namespace stentor {
 //   signal that went a moment ago, where it was), closing when the last transforms find too
 //   little;
 // - that a pair is a station's: neither of its tones a steady line (a carrier not yet taken
-//   out), whose level holds bit after bit where a keyed tone's drops in every character.
+//   out), whose level holds bit after bit where a keyed tone's drops in every character; and,
+//   where both tones are seen, that they take turns from one bit to the next as keyed tones
+//   do, about as clearly as tones that strong would, to open and to stay open (noise through a
+//   receiver's narrow filter fills the band of a signal at 75 or 100 baud as the signal would,
+//   so that the spectrum alone cannot tell them apart; speech and music raise both together).
 class SpectrumWatch {
  public:
   struct Setup {
@@ -37,8 +41,10 @@ class SpectrumWatch {
   // Takes one baseband sample; true when the estimates changed.
   bool Push(std::complex<float> sample);
   // Forgets what it has seen, which is no longer there (a carrier taken out of the audio):
-  // no signal until the next transform of samples taken from now on finds one.
-  void Forget();
+  // no signal until the next transform of samples taken from now on finds one. turnsSeen:
+  // the samples still show how the tones took turns (a station's steady mark, taken for a
+  // carrier, let go once it keys: they lacked only that steady line).
+  void Forget(bool turnsSeen = false);
 
   // The tones' offset from where they should be, in Hz.
   double Offset() const { return offset_; }
@@ -83,6 +89,15 @@ class SpectrumWatch {
   // and a half, as a steady carrier does: a keyed tone drops in a bit of every character.
   bool Keyed(double offset) const;
   bool SteadyLine(double frequency) const;
+  // The two tones at the offset take turns bit by bit, as a keyed signal's do.
+  bool TakeTurns(double mark, double space) const;
+  double ExpectedTurns(double mark, double space) const;
+  bool Untimely(double mark, double space) const;
+  // Each tone's energy in one-bit windows half a bit apart, over the recent bits, into
+  // turnMark_ and turnSpace_.
+  void ToneWindows(double offset) const;
+  // The correlation of the two tones' changes over one bit, in the last `bits` bits of those.
+  double TurnCorrelation(std::size_t bits) const;
   void UpdatePresence();
   std::size_t BinOf(int bin) const;
 
@@ -121,6 +136,11 @@ class SpectrumWatch {
   std::vector<std::complex<float>> recent_;
   std::size_t recentPosition_ = 0;
   std::size_t recentFilled_ = 0;
+  // ... of which the bits the tones' turns are looked at in: a carrier taken out since, in
+  // them, changes none of its windows from one bit to the next.
+  std::size_t turnFilled_ = 0;
+  mutable std::vector<double> turnMark_;
+  mutable std::vector<double> turnSpace_;
   std::vector<float> latest_;  // |X|^2 of the last transform
   std::vector<float> fast_;    // short average, for presence and the floor
   std::vector<float> slow_;    // long average, for following the tones
@@ -130,8 +150,9 @@ class SpectrumWatch {
   double floor_ = 0.0;
   double signalRatio_ = 0.0;  // tone-lobe power over the noise floor's share: ~1 for noise
   bool present_ = false;
-  int fading_ = 0;  // transforms running that found too little signal
-  int rising_ = 0;  // transforms running that found enough, with the tones where they were
+  int fading_ = 0;    // transforms running that found too little signal
+  int untimely_ = 0;  // transforms running whose tones, both there, did not take turns
+  int rising_ = 0;    // transforms running that found enough, with the tones where they were
   double previousOffset_ = 0.0;
   double heldOffset_ = 0.0;  // where the tones were while a signal was last there
   double sinceHeld_ = 1e9;   // transforms since then

@@ -80,6 +80,27 @@ inline double ToneEnergy(std::span<const float> samples, std::size_t from, std::
   return std::norm(sum);
 }
 
+// The samples through a band-pass filter `width` Hz wide around `centre`, as a receiver's
+// narrow filter passes them.
+inline std::vector<float> BandPassed(const std::vector<float>& samples, double sampleRate,
+                                     double centre, double width) {
+  const std::vector<float> lowpass = DesignLowpass(sampleRate, width / 2.0, width / 2.0 + 60.0);
+  std::vector<float> bandpass(lowpass.size());
+  const auto middle = static_cast<double>(lowpass.size() / 2);
+  for (std::size_t k = 0; k < lowpass.size(); ++k) {
+    bandpass[k] = static_cast<float>(
+        2.0 * lowpass[k] *
+        std::cos(2.0 * std::numbers::pi * centre * (static_cast<double>(k) - middle) / sampleRate));
+  }
+  std::vector<float> out(samples.size());
+  for (std::size_t n = bandpass.size(); n < samples.size(); ++n) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < bandpass.size(); ++k) sum += bandpass[k] * samples[n - k];
+    out[n] = static_cast<float>(sum);
+  }
+  return out;
+}
+
 // Everything above `split` Hz scaled by gain(t) (t in seconds): one tone fading.
 template <typename Gain>
 void FadeUpperTone(std::vector<float>& samples, double sampleRate, double split, Gain gain) {
