@@ -134,9 +134,10 @@ void SpectrumWatch::Forget(bool turnsSeen) {
 }
 
 void SpectrumWatch::Analyse() {
-  for (std::size_t i = 0; i < size_; ++i) {
-    transform_[i] = input_[(position_ + i) % size_] * window_[i];
-  }
+  // The samples oldest first: from the oldest to the end of the ring, then from its start.
+  const std::size_t older = size_ - position_;
+  for (std::size_t i = 0; i < older; ++i) transform_[i] = input_[position_ + i] * window_[i];
+  for (std::size_t i = older; i < size_; ++i) transform_[i] = input_[i - older] * window_[i];
   Fft(transform_, twiddles_);
   for (std::size_t i = 0; i < size_; ++i) latest_[i] = std::norm(transform_[i]);
   const double hopSeconds = static_cast<double>(hop_) / setup_.sampleRate;
@@ -259,23 +260,49 @@ double SpectrumWatch::ToneLobe(const std::vector<float>& spectrum, const Bell& b
   return total / bell.sum;
 }
 
+std::pair<double, double> SpectrumWatch::ToneLobes(const std::vector<float>& spectrum,
+                                                   const Bell& mark, const Bell& space) const {
+  // Where neither bell wraps, the two sums go along side by side (each added up in its own
+  // order, as ToneLobe adds it up): one waits less on the other's additions.
+  const std::size_t markFirst = BinOf(mark.first);
+  const std::size_t spaceFirst = BinOf(space.first);
+  const std::size_t markCount = mark.weights.size();
+  const std::size_t spaceCount = space.weights.size();
+  if (markFirst + markCount > size_ || spaceFirst + spaceCount > size_) {
+    return {ToneLobe(spectrum, mark), ToneLobe(spectrum, space)};
+  }
+  const float* markBins = spectrum.data() + markFirst;
+  const float* spaceBins = spectrum.data() + spaceFirst;
+  const double* markWeights = mark.weights.data();
+  const double* spaceWeights = space.weights.data();
+  double markTotal = 0.0;
+  double spaceTotal = 0.0;
+  const std::size_t both = std::min(markCount, spaceCount);
+  for (std::size_t i = 0; i < both; ++i) {
+    markTotal += markWeights[i] * markBins[i];
+    spaceTotal += spaceWeights[i] * spaceBins[i];
+  }
+  for (std::size_t i = both; i < markCount; ++i) markTotal += markWeights[i] * markBins[i];
+  for (std::size_t i = both; i < spaceCount; ++i) spaceTotal += spaceWeights[i] * spaceBins[i];
+  return {markTotal / mark.sum, spaceTotal / space.sum};
+}
+
 std::pair<double, double> SpectrumWatch::Lobes(const std::vector<float>& spectrum,
                                                double offsetBins) const {
   if (offsetBins == std::floor(offsetBins) && std::abs(offsetBins) <= bellReach_) {
     const auto kept = static_cast<std::size_t>(static_cast<int>(offsetBins) + bellReach_);
-    return {ToneLobe(spectrum, markBells_[kept]), ToneLobe(spectrum, spaceBells_[kept])};
+    return ToneLobes(spectrum, markBells_[kept], spaceBells_[kept]);
   }
   const auto kept = std::find_if(between_.begin(), between_.end(), [&](const BellPair& pair) {
     return pair.offsetBins == offsetBins;
   });
-  if (kept != between_.end())
-    return {ToneLobe(spectrum, kept->mark), ToneLobe(spectrum, kept->space)};
+  if (kept != between_.end()) return ToneLobes(spectrum, kept->mark, kept->space);
   BellPair& pair = between_[betweenNext_];
   betweenNext_ = (betweenNext_ + 1) % between_.size();
   pair = {.offsetBins = offsetBins,
           .mark = BellAt(setup_.markOffset / binWidth_ + offsetBins),
           .space = BellAt(setup_.spaceOffset / binWidth_ + offsetBins)};
-  return {ToneLobe(spectrum, pair.mark), ToneLobe(spectrum, pair.space)};
+  return ToneLobes(spectrum, pair.mark, pair.space);
 }
 
 double SpectrumWatch::LobePower(const std::vector<float>& spectrum, double offsetBins) const {

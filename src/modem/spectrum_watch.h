@@ -69,6 +69,9 @@ class SpectrumWatch {
   // Mean power per bin in a tone's lobe, weighed towards its centre.
   double ToneLobe(const std::vector<float>& spectrum, double centreBins) const;
   double ToneLobe(const std::vector<float>& spectrum, const Bell& bell) const;
+  // The two lobes of a pair of bells.
+  std::pair<double, double> ToneLobes(const std::vector<float>& spectrum, const Bell& mark,
+                                      const Bell& space) const;
   // The mark's and the space's lobes with the tones at the offset.
   std::pair<double, double> Lobes(const std::vector<float>& spectrum, double offsetBins) const;
   double LobePower(const std::vector<float>& spectrum, double offsetBins) const;
