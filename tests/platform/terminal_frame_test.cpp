@@ -27,10 +27,11 @@ struct Kind {
   ColourDepth depth;
 };
 
-// A 16-colour terminal, two of 8 colours with 64 pairs (one combination short), two without
+// Two 16-colour terminals, two of 8 colours with 64 pairs (one combination short), two without
 // colours.
 constexpr Kind kKinds[] = {
     {"xterm-256color", ColourDepth::Sixteen},
+    {"tmux-256color", ColourDepth::Sixteen},
     {"screen", ColourDepth::Eight},
     {"linux", ColourDepth::Eight},
     {"vt100", ColourDepth::None},
@@ -65,8 +66,11 @@ class TerminalFrameTest : public ::testing::TestWithParam<Kind> {
     shown_.Feed(Written(master_, [] {}));
   }
   // A whole drawing is more than the pseudo-terminal holds: it is read while it is written.
-  void Draw() {
-    shown_.Feed(Written(master_, [this] { screen_->Draw(video_, cp866_); }));
+  // Returns how many bytes it took.
+  std::size_t Draw() {
+    const std::string bytes = Written(master_, [this] { screen_->Draw(video_, cp866_); });
+    shown_.Feed(bytes);
+    return bytes.size();
   }
   template <typename Write>
   static std::string Written(int master, Write write) {
@@ -167,6 +171,48 @@ TEST_P(TerminalFrameTest, ChangesDrawnLaterShowAsVideoMemoryHasThem) {
     video_.SetCursor(1 + round * 3, 1 + round * 9);
     Draw();
     ExpectScreen();
+  }
+}
+
+// A framed window of text rows (rows 3 to 15, as the receive window) whose text moves up a row
+// for each new line, n lines at a time, with other rows changed in the same drawing: what the
+// terminal shows is video memory, and the rows moved cost far fewer bytes than writing them.
+TEST_P(TerminalFrameTest, RowsMovedUpTogetherShowAsVideoMemoryHasThem) {
+  constexpr int kTop = 4;
+  constexpr int kBottom = 14;
+  const auto textRow = [this](int row, int line) {
+    video_.SetCell(row, 1, 0xBA, 0x17);
+    for (int column = 2; column <= 79; ++column) {
+      const bool letter = column - 2 < 20 + (line * 7) % 55;
+      const auto ch = static_cast<std::uint8_t>(letter ? 0x41 + (line * 3 + column) % 26 : ' ');
+      video_.SetCell(row, column, ch, column == 10 + line % 20 ? 0x1C : 0x1E);
+    }
+    video_.SetCell(row, 80, 0xBA, 0x17);
+  };
+  for (int column = 1; column <= 80; ++column) {
+    video_.SetCell(1, column, 'S', 0x70);
+    video_.SetCell(3, column, 0xCD, 0x17);
+    video_.SetCell(15, column, 0xCD, 0x17);
+    video_.SetCell(25, column, 'H', 0x30);
+  }
+  int line = 0;
+  for (int row = kTop; row <= kBottom; ++row) textRow(row, line++);
+  video_.SetCursor(kBottom, 30);
+  Draw();
+  ExpectScreen();
+  for (const int count : {1, 2, 1, 3, 8, 1}) {
+    for (int row = kTop; row <= kBottom - count; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        video_.SetCell(row, column, video_.Char(row + count, column),
+                       video_.Attr(row + count, column));
+      }
+    }
+    for (int row = kBottom - count + 1; row <= kBottom; ++row) textRow(row, line++);
+    video_.SetCell(1, 3 + line % 5, static_cast<std::uint8_t>(0x30 + line % 10), 0x7A);
+    video_.SetCursor(kBottom, 1 + line % 60);
+    const std::size_t bytes = Draw();
+    ExpectScreen();
+    EXPECT_LT(bytes, static_cast<std::size_t>(150 + 200 * count)) << count << " rows moved";
   }
 }
 

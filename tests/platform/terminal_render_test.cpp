@@ -4,6 +4,7 @@
 
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/screen_diff.h"
+#include "platform/terminal/screen_scroll.h"
 #include "platform/video_memory.h"
 
 namespace stentor {
@@ -40,6 +41,63 @@ TEST_F(ScreenDiffTest, AWholeNewScreenIsOneRunARow) {
   ASSERT_EQ(runs.size(), 25u);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(runs[row - 1], (CellRun{row, 1, 80}));
 }
+
+TEST_F(ScreenDiffTest, RowsTakenWholeAreOneRunEachWhateverTheyHold) {
+  now_.SetChar(3, 10, 'X');
+  const std::uint32_t whole = 1U << 2 | 1U << 25;
+  std::vector<CellRun> runs;
+  ChangedRuns(drawn_.Bytes(), now_.Bytes(), runs, whole);
+  EXPECT_EQ(runs, std::vector<CellRun>({{2, 1, 80}, {3, 10, 1}, {25, 1, 80}}));
+}
+
+// Rows of distinct text, each its own line number.
+void WriteLines(VideoMemory& video, int top, int bottom, int firstLine) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      video.SetChar(row, column, static_cast<std::uint8_t>(0x41 + (firstLine + row + column) % 26));
+    }
+  }
+}
+
+struct ScrollCase {
+  const char* what;
+  int top, bottom, count;  // the block moved in now_; count 0: none
+  int lastRow;
+  std::optional<RowScroll> found;
+};
+
+class ScrollFindTest : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(ScrollFindTest, FindsTheBlockThatMovedUp) {
+  const ScrollCase& c = GetParam();
+  VideoMemory drawn;
+  WriteLines(drawn, 1, 25, 0);
+  VideoMemory now = drawn;
+  if (c.count > 0) {
+    WriteLines(now, c.top, c.bottom - c.count, c.count);
+    WriteLines(now, c.bottom - c.count + 1, c.bottom, 100);
+  }
+  EXPECT_EQ(FindScroll(drawn.Bytes(), now.Bytes(), c.lastRow), c.found) << c.what;
+  if (!c.found) return;
+  std::array<std::uint8_t, VideoMemory::kBytes> shown = drawn.Bytes();
+  ApplyScroll(shown, *c.found);
+  // Only the new rows at the block's end (and rows past the last that takes part) differ.
+  for (const CellRun& run : ChangedRuns(shown, now.Bytes())) {
+    EXPECT_GT(run.row, c.found->bottom - c.found->count) << c.what;
+    EXPECT_LE(run.row, c.bottom) << c.what;
+  }
+}
+
+const ScrollCase kScrollCases[] = {
+    {"the receive window's text up a line", 4, 14, 1, 25, RowScroll{4, 14, 1}},
+    {"up three lines", 4, 14, 3, 25, RowScroll{4, 14, 3}},
+    {"nothing moved", 4, 14, 0, 25, std::nullopt},
+    {"two rows up one: no more saved than written", 4, 5, 1, 25, std::nullopt},
+    {"a block past the last row taking part stops there", 20, 25, 1, 24, RowScroll{20, 24, 1}},
+    {"more lines than a scroll moves", 2, 24, 12, 25, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollFindTest, ::testing::ValuesIn(kScrollCases));
 
 TEST(CellStyleTest, AttributeBitsAreForegroundBackgroundAndBlink) {
   EXPECT_EQ(StyleOf(0x07), (CellStyle{7, 0, false}));

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/terminal/screen_diff.h"
+#include "platform/terminal/screen_scroll.h"
 #include "platform/terminal/terminal_codes.h"
 
 namespace stentor {
@@ -131,7 +132,7 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
   runs.clear();
   frame_->Begin(LINES, COLS);
   if (drawnValid_) {
-    ChangedRuns(drawn_, bytes, runs);
+    ChangedRuns(drawn_, bytes, runs, ScrollMovedRows(bytes));
   } else {
     frame_->Clear();
     for (int row = 1; row <= VideoMemory::kRows; ++row)
@@ -160,6 +161,24 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
     drawnValid_ = false;
     frame_->Forget();
   }
+}
+
+// Rows that moved up together since the last drawing (the receive window's lines) are moved by
+// the terminal's own scroll region; the rows that scroll brings in are written whole, and
+// their bits are returned. The terminal's last row takes no part: its last cell may be one that
+// cannot be written.
+std::uint32_t CursesScreen::ScrollMovedRows(std::span<const std::uint8_t> bytes) {
+  if (!frame_->CanScroll()) return 0;
+  const int lastRow = std::min(place_.rows, LINES - place_.top - 1);
+  const std::optional<RowScroll> scroll = FindScroll(drawn_, bytes, lastRow);
+  if (!scroll) return 0;
+  frame_->ScrollUp(place_.top + scroll->top - 1, place_.top + scroll->bottom - 1, scroll->count);
+  ApplyScroll(drawn_, *scroll);
+  std::uint32_t rows = 0;
+  for (int row = scroll->bottom - scroll->count + 1; row <= scroll->bottom; ++row) {
+    rows |= 1U << row;
+  }
+  return rows;
 }
 
 bool CursesScreen::Write(std::string_view bytes) const {

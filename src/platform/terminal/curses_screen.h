@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class CursesScreen {
 
   std::optional<ScreenPlace> Place() const;
   void ShowNotice();
+  std::uint32_t ScrollMovedRows(std::span<const std::uint8_t> bytes);
   bool Write(std::string_view bytes) const;
   void SetUpColours();
 

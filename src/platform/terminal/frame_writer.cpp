@@ -26,7 +26,8 @@ constexpr std::string_view kAnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
 FrameWriter::FrameWriter(TerminalCodes codes, ColourDepth depth)
     : codes_(std::move(codes)),
       depth_(depth),
-      ansiAddress_(codes_.cursorAddress == kAnsiCursorAddress) {
+      ansiAddress_(codes_.cursorAddress == kAnsiCursorAddress),
+      canScroll_(!codes_.scrollRegion.empty() && !codes_.scrollForward.empty()) {
   for (int set = 0; set < static_cast<int>(attributeStrings_.size()); ++set) {
     attributeStrings_[static_cast<std::size_t>(set)] = WithAttributes(
         codes_.attributes, (set & kReverse) != 0, (set & kBlink) != 0, (set & kBold) != 0);
@@ -69,6 +70,20 @@ void FrameWriter::Put(int row, int column, std::string_view glyph, const CursesL
 
 void FrameWriter::PlaceCursor(int row, int column) {
   Move(row, column);
+}
+
+// With the attributes as between drawings, so that what a terminal that erases in the current
+// colours leaves in the new rows (and beside the screen) is what its clearing left there.
+// Setting the region may move the cursor (xterm takes it home).
+void FrameWriter::ScrollUp(int top, int bottom, int count) {
+  if (!canScroll_ || count <= 0 || bottom <= top) return;
+  Normal();
+  out_ += WithParameters(codes_.scrollRegion, top, bottom);
+  row_ = column_ = kUnknown;
+  Move(bottom, 0);
+  for (int i = 0; i < count; ++i) out_ += codes_.scrollForward;
+  out_ += WithParameters(codes_.scrollRegion, 0, rows_ - 1);
+  row_ = column_ = kUnknown;
 }
 
 const std::string& FrameWriter::Finish() {

@@ -25,6 +25,11 @@ class FrameWriter {
   // One cell (row and column from 0) with its character in UTF-8.
   void Put(int row, int column, std::string_view glyph, const CursesLook& look);
   void PlaceCursor(int row, int column);
+  // The terminal can move a block of rows up by itself (a scroll region).
+  bool CanScroll() const { return canScroll_; }
+  // Moves rows top + count ... bottom (from 0) up to top, leaving the last `count` rows of the
+  // block blank; only when CanScroll. The whole terminal scrolls again after it.
+  void ScrollUp(int top, int bottom, int count);
   // The drawing's bytes, ending with the attributes as they are between drawings.
   const std::string& Finish();
   // Something else has written to the terminal: where its cursor is and which attributes
@@ -43,7 +48,8 @@ class FrameWriter {
 
   TerminalCodes codes_;
   ColourDepth depth_;
-  bool ansiAddress_;                             // the terminal's cup is ANSI's
+  bool ansiAddress_;  // the terminal's cup is ANSI's
+  bool canScroll_;
   std::array<std::string, 8> attributeStrings_;  // sgr for each set of our three attributes
   std::array<std::string, 16> foregrounds_;
   std::array<std::string, 16> backgrounds_;

@@ -36,11 +36,15 @@ std::vector<CellRun> ChangedRuns(std::span<const std::uint8_t> drawn,
 }
 
 void ChangedRuns(std::span<const std::uint8_t> drawn, std::span<const std::uint8_t> now,
-                 std::vector<CellRun>& runs) {
+                 std::vector<CellRun>& runs, std::uint32_t wholeRows) {
   runs.clear();
   if (drawn.size() < VideoMemory::kBytes || now.size() < VideoMemory::kBytes) return;
   constexpr std::size_t kRowBytes = 2 * VideoMemory::kColumns;
   for (int row = 1; row <= VideoMemory::kRows; ++row) {
+    if ((wholeRows >> row & 1U) != 0) {
+      runs.push_back({row, 1, VideoMemory::kColumns});
+      continue;
+    }
     const std::size_t rowStart = 2 * VideoMemory::CellIndex(row, 1);
     if (std::memcmp(drawn.data() + rowStart, now.data() + rowStart, kRowBytes) == 0) continue;
     RowRuns(row, drawn.data() + rowStart, now.data() + rowStart, runs);

@@ -18,8 +18,9 @@ struct CellRun {
 // what was drawn and what is there now, as runs that never cross a row's end.
 std::vector<CellRun> ChangedRuns(std::span<const std::uint8_t> drawn,
                                  std::span<const std::uint8_t> now);
-// The same into runs, which keeps its room from drawing to drawing.
+// The same into runs, which keeps its room from drawing to drawing; a row whose bit is set in
+// wholeRows (bit 1 << row) is one run of the whole row, whatever it holds.
 void ChangedRuns(std::span<const std::uint8_t> drawn, std::span<const std::uint8_t> now,
-                 std::vector<CellRun>& runs);
+                 std::vector<CellRun>& runs, std::uint32_t wholeRows = 0);
 
 }  // namespace stentor

@@ -45,6 +45,8 @@ TerminalCodes TerminalCodes::OfCurrentTerminal() {
     codes.pcColourOrder = true;
   }
   codes.originalPair = TerminfoString("op");
+  codes.scrollRegion = TerminfoString("csr");
+  codes.scrollForward = TerminfoString("ind");
   codes.marginsOff = TerminfoString("rmam");
   codes.marginsOn = TerminfoString("smam");
   codes.autoMargin = Flag("am");

@@ -19,6 +19,8 @@ struct TerminalCodes {
   std::string background;      // setab, or setb
   bool pcColourOrder = false;  // setf and setb number the colours blue-green-red from bit 0
   std::string originalPair;    // op: the terminal's own colours back
+  std::string scrollRegion;    // csr: the rows from the first to the second (from 0) scroll
+  std::string scrollForward;   // ind: at a scroll region's last row, its rows move up one
   std::string marginsOff;      // rmam and smam: auto margins off and on again
   std::string marginsOn;
   bool autoMargin = false;          // am: writing the last column moves the cursor on
