@@ -97,6 +97,11 @@ const ScrollCase kScrollCases[] = {
     {"more lines than a scroll moves", 2, 24, 12, 25, std::nullopt},
 };
 
+TEST(ScrollFindTest, OnlyDrawingsChangingThreeNeighbouringRowsAreLookedAtMoreClosely) {
+  EXPECT_FALSE(MayHaveScrolled({{1, 3, 1}, {2, 41, 1}, {11, 20, 2}, {11, 30, 1}, {13, 2, 1}}));
+  EXPECT_TRUE(MayHaveScrolled({{1, 3, 1}, {4, 2, 5}, {5, 2, 9}, {5, 40, 1}, {6, 2, 3}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ScrollFindTest, ::testing::ValuesIn(kScrollCases));
 
 TEST(CellStyleTest, AttributeBitsAreForegroundBackgroundAndBlink) {

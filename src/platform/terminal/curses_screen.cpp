@@ -132,7 +132,10 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
   runs.clear();
   frame_->Begin(LINES, COLS);
   if (drawnValid_) {
-    ChangedRuns(drawn_, bytes, runs, ScrollMovedRows(bytes));
+    ChangedRuns(drawn_, bytes, runs);
+    if (const std::uint32_t newRows = ScrollMovedRows(bytes); newRows != 0) {
+      ChangedRuns(drawn_, bytes, runs, newRows);
+    }
   } else {
     frame_->Clear();
     for (int row = 1; row <= VideoMemory::kRows; ++row)
@@ -168,7 +171,7 @@ void CursesScreen::Draw(const VideoMemory& video, const Cp866& cp866) {
 // their bits are returned. The terminal's last row takes no part: its last cell may be one that
 // cannot be written.
 std::uint32_t CursesScreen::ScrollMovedRows(std::span<const std::uint8_t> bytes) {
-  if (!frame_->CanScroll()) return 0;
+  if (!frame_->CanScroll() || !MayHaveScrolled(runs_)) return 0;
   const int lastRow = std::min(place_.rows, LINES - place_.top - 1);
   const std::optional<RowScroll> scroll = FindScroll(drawn_, bytes, lastRow);
   if (!scroll) return 0;

@@ -9,8 +9,8 @@ namespace {
 constexpr std::size_t kRowBytes = 2 * VideoMemory::kColumns;
 // The most rows a scroll moves at once: a drawing holds a frame's worth of received lines.
 constexpr int kMaxLines = 8;
-// A scroll is looked for only when at least this many rows changed (most drawings change a
-// letter or two in one row, and the activity mark).
+// A scroll is looked for only when at least this many neighbouring rows changed (most drawings
+// change a letter or two in one row, the activity mark and the clock).
 constexpr int kMinChangedRows = 3;
 
 const std::uint8_t* Row(std::span<const std::uint8_t> bytes, int row) {
@@ -36,13 +36,19 @@ std::optional<RowScroll> FindScroll(std::span<const std::uint8_t> drawn,
   if (drawn.size() < VideoMemory::kBytes || now.size() < VideoMemory::kBytes) return std::nullopt;
   lastRow = std::clamp(lastRow, 0, VideoMemory::kRows);
   std::array<int, VideoMemory::kRows + 1> changedCells{};  // by row
-  int changedRows = 0;
+  int neighbours = 0;  // changed rows in a row, up to the one looked at
+  int mostNeighbours = 0;
   for (int row = 1; row <= lastRow; ++row) {
-    if (SameRow(Row(drawn, row), Row(now, row))) continue;
-    changedCells[static_cast<std::size_t>(row)] = ChangedCells(Row(drawn, row), Row(now, row));
-    ++changedRows;
+    const bool changed = !SameRow(Row(drawn, row), Row(now, row));
+    changedCells[static_cast<std::size_t>(row)] = changed ? 1 : 0;
+    neighbours = changed ? neighbours + 1 : 0;
+    mostNeighbours = std::max(mostNeighbours, neighbours);
   }
-  if (changedRows < kMinChangedRows) return std::nullopt;
+  if (mostNeighbours < kMinChangedRows) return std::nullopt;
+  for (int row = 1; row <= lastRow; ++row) {
+    int& cells = changedCells[static_cast<std::size_t>(row)];
+    if (cells != 0) cells = ChangedCells(Row(drawn, row), Row(now, row));
+  }
   std::optional<RowScroll> best;
   int bestSaving = 0;
   for (int lines = 1; lines <= kMaxLines && lines < lastRow; ++lines) {
@@ -67,6 +73,18 @@ std::optional<RowScroll> FindScroll(std::span<const std::uint8_t> drawn,
     }
   }
   return best;
+}
+
+bool MayHaveScrolled(const std::vector<CellRun>& runs) {
+  int neighbours = 0;
+  int lastRow = -1;
+  for (const CellRun& run : runs) {
+    if (run.row == lastRow) continue;
+    neighbours = run.row == lastRow + 1 ? neighbours + 1 : 1;
+    if (neighbours >= kMinChangedRows) return true;
+    lastRow = run.row;
+  }
+  return false;
 }
 
 void ApplyScroll(std::array<std::uint8_t, VideoMemory::kBytes>& drawn, const RowScroll& scroll) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "platform/terminal/screen_diff.h"
 #include "platform/video_memory.h"
 
 namespace stentor {
@@ -24,6 +26,11 @@ struct RowScroll {
 // leaves to write; none otherwise. Only rows up to lastRow take part.
 std::optional<RowScroll> FindScroll(std::span<const std::uint8_t> drawn,
                                     std::span<const std::uint8_t> now, int lastRow);
+
+// Whether the changed runs of a drawing (in row order) span enough neighbouring rows for
+// FindScroll to find anything: most drawings change a letter or two, the activity mark and the
+// clock, and need not be looked at more closely.
+bool MayHaveScrolled(const std::vector<CellRun>& runs);
 
 // What the terminal shows after such a scroll, in what was drawn: the rows moved up, the new
 // rows left as they were (they are written whole after it).
