@@ -203,8 +203,22 @@ void Terminal::CatchUp(Micros now) {
 // A PC that has not rested for a frame is drawn from here; else the screen is drawn when the
 // PC rests, after the pass that took the input that woke it.
 void Terminal::CatchUpBusy(Micros now) {
-  CatchUpWith(now, lastLookFound_ || now - lastLook_ >= kBusyLookInterval || now < lastLook_);
+  const bool look = lastLookFound_ || now - lastLook_ >= kBusyLookInterval || now < lastLook_;
+  if (look || TimedWorkDue(now)) {
+    CatchUpWith(now, look);
+  } else if (!restored_) {
+    now_ = now;
+    DeliverKeys();  // the program may have made room in the key buffer since
+  }
   if (now - restedAt_ >= kFrameInterval) RenderIfDue();
+}
+
+// Between looks at the keyboard, whether a catch-up has anything to do but hand on keys: a
+// sequence's end waited for, the console's shift state, the notice's or the probe's time. A
+// resize is taken at the next look, at most kBusyLookInterval later.
+bool Terminal::TimedWorkDue(Micros now) const {
+  return probe_ != Probe::None || !notice_.empty() || (console_ && now >= nextConsolePoll_) ||
+         now >= decoder_.Deadline();
 }
 
 void Terminal::CatchUpWith(Micros now, bool look) {

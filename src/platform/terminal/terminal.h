@@ -101,6 +101,7 @@ class Terminal final : public ScreenHost, public Device {
   Terminal(Pc& pc, TerminalOptions options, Cp866 cp866);
   void OpenWaiting();
   void CatchUpWith(Micros now, bool look);
+  bool TimedWorkDue(Micros now) const;
   void ReadInput(Micros now);
   void CloseInput();
   void DrainWake();
