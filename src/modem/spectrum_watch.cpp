@@ -65,6 +65,9 @@ constexpr int kLineReach = 6;
 // signal soon, the longer on a weak one).
 constexpr std::array<std::size_t, 3> kTurnBits{24, 48, 96};
 constexpr double kTurnShare = 0.5;
+// ... or this many times the root of the bits' number under 0, if that asks less: noise alone
+// gives that about once in a few hundred spans.
+constexpr double kTurnDeviations = 2.5;
 // Open, with both tones there, the squelch closes on tones that over the longest span do not
 // take turns at all.
 constexpr double kUntimely = 0.0;
@@ -544,12 +547,17 @@ bool SpectrumWatch::TakeTurns(double mark, double space) const {
   const double expected = ExpectedTurns(mark, space);
   // Over a short span clearly, and over each longer one there at least half as clearly: what
   // turns with them over a short span only by chance does not over the longer ones.
+  // Never more than noise alone gives only by a rare chance over as many bits: through a
+  // receiver's narrow filter the band the floor is taken from lies far below the noise at the
+  // tones, and the lobes show a weak signal there as a strong one.
   bool clearly = false;
   for (const std::size_t bits : kTurnBits) {
     if (turnMark_.size() < 2 * bits) break;
     const double correlation = TurnCorrelation(bits);
-    if (clearly && correlation >= kTurnShare / 2.0 * expected) return false;
-    clearly = clearly || correlation < kTurnShare * expected;
+    const double wanted =
+        std::max(kTurnShare * expected, -kTurnDeviations / std::sqrt(static_cast<double>(bits)));
+    if (clearly && correlation >= wanted / 2.0) return false;
+    clearly = clearly || correlation < wanted;
   }
   return clearly;
 }
