@@ -33,6 +33,8 @@ constexpr double kOnsetSignalSeconds = 0.25;  // looked at, back from where the 
 // the signal they say is under this share of what the bits hold.
 constexpr double kRelearnSeconds = 1.5;
 constexpr double kLostLevels = 0.5;
+// A carrier this many rates from a tone is on it.
+constexpr double kTakenOutBauds = 0.5;
 
 double Centre(const AfskTones& tones) {
   return (tones.mark + tones.space) / 2.0;
@@ -112,7 +114,7 @@ void AfskDemodulator::Take(std::complex<float> received) {
     }
     tuningStep_ =
         std::polar(1.0, -2.0 * std::numbers::pi * watch_.Offset() / converter_.OutputRate());
-    if (watch_.SignalPresent() != open_) SquelchChanged();
+    if (SquelchOpen() != open_) SquelchChanged();
     Decode();
   }
   recent_[static_cast<std::size_t>(history_.Newest() + 1) % recent_.size()] = received;
@@ -205,8 +207,25 @@ double AfskDemodulator::MeanWindowEnergy(std::int64_t from, std::int64_t to) con
   return count == 0 ? 0.0 : total / static_cast<double>(count);
 }
 
+bool AfskDemodulator::SquelchOpen() const {
+  return watch_.SignalPresent() && !TonesTakenOut();
+}
+
+bool AfskDemodulator::TonesTakenOut() const {
+  // Steady carriers on both tones at once, taken out: what is left at the tones is what the
+  // notch leaves of them, no station (one that keys there is let go).
+  const double reach = kTakenOutBauds * setup_.frame.baud;
+  bool mark = false;
+  bool space = false;
+  for (const double carrier : notch_.Carriers()) {
+    mark = mark || std::abs(carrier - markOffset_ - watch_.Offset()) < reach;
+    space = space || std::abs(carrier - spaceOffset_ - watch_.Offset()) < reach;
+  }
+  return mark && space;
+}
+
 void AfskDemodulator::SquelchChanged() {
-  open_ = watch_.SignalPresent();
+  open_ = SquelchOpen();
   const std::int64_t now = history_.Newest();
   if (!open_) {
     limit_ = now;

@@ -49,7 +49,7 @@ class AfskDemodulator {
   double FrequencyOffset() const { return watch_.Offset(); }
   // The steady carriers taken out, in Hz of the audio.
   std::vector<double> Carriers() const;
-  bool SignalPresent() const { return watch_.SignalPresent(); }
+  bool SignalPresent() const { return SquelchOpen(); }
 
  private:
   void Take(std::complex<float> sample);
@@ -57,6 +57,8 @@ class AfskDemodulator {
   // What the carriers found or let go changed in the audio the rest was run on.
   void CarriersChanged();
   void SquelchChanged();
+  bool SquelchOpen() const;
+  bool TonesTakenOut() const;
   void Replay(std::int64_t from);
   std::int64_t Onset(std::int64_t from, std::int64_t now) const;
   void Decode();

@@ -1,6 +1,7 @@
 // What is no RTTY signal, at each of the UART's Baudot rates: noise through a receiver's narrow
-// filter, music, a voice, a carrier keyed on and off. None of it may fill the receive window, and a
-// station through the same narrow filter still decodes whole.
+// filter, music, a voice, a carrier keyed on and off, two steady carriers on the tones. None
+// of it may fill the receive window, and a station through the same narrow filter still
+// decodes whole.
 
 #include <gtest/gtest.h>
 
@@ -142,12 +143,22 @@ std::vector<float> KeyedCarrier(std::uint64_t seed) {
   return samples;
 }
 
+// Both tones at once, steady, through a receiver's narrow filter: two carriers on them.
+std::vector<float> TwoSteadyTones(std::uint64_t seed) {
+  std::vector<float> samples = WhiteNoise(0.02, seed);
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    samples[n] += static_cast<float>(0.2 * std::sin(2.0 * std::numbers::pi * kMark * Time(n)) +
+                                     0.2 * std::sin(2.0 * std::numbers::pi * kSpace * Time(n)));
+  }
+  return BandPassed(samples, kRate, kCentre, 470.0);
+}
+
 struct NoSignal {
   const char* name;
   std::vector<float> (*make)(std::uint64_t seed);
 };
 
-constexpr std::array<NoSignal, 5> kNoSignals{{
+constexpr std::array<NoSignal, 6> kNoSignals{{
     {"NoiseThroughA250HzFilter",
      [](std::uint64_t seed) { return BandPassed(WhiteNoise(0.3, seed), kRate, kCentre, 250.0); }},
     {"NoiseThroughA470HzFilter",
@@ -155,6 +166,7 @@ constexpr std::array<NoSignal, 5> kNoSignals{{
     {"Music", Music},
     {"Voice", Voice},
     {"KeyedCarrier", KeyedCarrier},
+    {"TwoSteadyTones", TwoSteadyTones},
 }};
 
 constexpr std::array<double, 4> kBauds{45.0, 50.0, 75.0, 100.0};
