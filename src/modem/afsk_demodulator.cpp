@@ -183,6 +183,12 @@ void AfskDemodulator::Replay(std::int64_t from) {
     const std::complex<float> s = space.Push(tuned);
     if (i >= from) history_.Replace(i, m, s);
   }
+  // The mixer ran on over these samples again, so its phase now differs from the one that the
+  // filters' windows were mixed with: a window over both would hold the tone at two phases,
+  // and in a run of one tone its sum would fall to nothing where they cancel (one bit of a
+  // clean signal read wrong, a first character lost). The filters go on from the ones run here.
+  markFilter_ = mark;
+  spaceFilter_ = space;
 }
 
 double AfskDemodulator::BitNoise() const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/wav_file.h"
 #include "baudot_codes.h"
 #include "rtty_recording.h"
 #include "stentor_binary.h"
@@ -69,6 +70,62 @@ TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSet
     const DecodeRun run = Decode(dir, "in.wav --baud 45");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RYRY CQ DE QZ1ABC QZ1ABC\nTHE QUICK BROWN FOX\n");
+  }
+}
+
+// minimodem's transmission of the text at the rate ("rtty" for its 45.45 baud RTTY) into
+// in.wav, behind the seconds of silence; what went wrong, empty when it was written.
+std::string MinimodemRecording(const TempDir& dir, const std::string& text, const std::string& rate,
+                               int sampleRate, int silence) {
+  const std::string mode = rate == "rtty" ? "rtty" : rate + " --baudot --stopbits 1.5";
+  const std::string command = "cd '" + dir.Path().string() + "' && printf '%s' '" + text +
+                              "' | minimodem --tx " + mode + " -M 2125 -S 2295 -R " +
+                              std::to_string(sampleRate) + " -f sent.wav 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "minimodem failed: " + command;
+  WavReader reader;
+  std::string problem;
+  if (!reader.Open((dir / "sent.wav").string(), &problem)) return problem;
+  std::vector<float> samples(static_cast<std::size_t>(silence) *
+                             static_cast<std::size_t>(sampleRate));
+  std::vector<float> block(4096);
+  while (const std::size_t n = reader.Read(block))
+    samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+  WavWriter writer;
+  if (!writer.Open((dir / "in.wav").string(), sampleRate, &problem)) return problem;
+  if (!writer.Write(samples, &problem)) return problem;
+  writer.Close();
+  return {};
+}
+
+struct FarRateRun {
+  int setting;
+  const char* rate;  // the far station's, as minimodem's transmitter takes it
+  int sampleRate;
+  int silence;  // seconds before the signal
+  const char* text;
+};
+
+TEST(DecodeTest, MinimodemsTransmissionAFewPercentOffTheSettingDecodesExactly) {
+  if (!testing::MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
+  constexpr FarRateRun kRuns[] = {
+      {100, "102", 8000, 0, "CQ CQ TEST DE QZ7XT"},  {100, "103", 8000, 0, "CQ CQ TEST DE QZ7XT"},
+      {100, "101", 48000, 2, "VVV VVV DE QZ2BH"},    {100, "97", 48000, 2, "CQ CQ TEST DE QZ7XT"},
+      {75, "76.5", 8000, 0, "TEST TEST 599"},        {75, "77", 8000, 2, "CQ CQ TEST DE QZ7XT"},
+      {75, "73", 48000, 0, "CQ CQ TEST DE QZ7XT"},   {50, "51.5", 48000, 2, "CQ CQ TEST DE QZ7XT"},
+      {50, "48.5", 8000, 0, "CQ CQ TEST DE QZ7XT"},  {45, "44.55", 48000, 2, "THE QUICK BROWN FOX"},
+      {45, "rtty", 48000, 2, "THE QUICK BROWN FOX"}, {45, "46.5", 8000, 2, "CQ CQ TEST DE QZ7XT"},
+      {45, "43.7", 8000, 0, "CQ CQ TEST DE QZ7XT"},
+  };
+  for (const FarRateRun& r : kRuns) {
+    SCOPED_TRACE("--tx " + std::string(r.rate) + " at the " + std::to_string(r.setting) +
+                 " setting, " + std::to_string(r.sampleRate) + " Hz, " + std::to_string(r.silence) +
+                 " s of silence before");
+    TempDir dir;
+    ASSERT_EQ(MinimodemRecording(dir, r.text, r.rate, r.sampleRate, r.silence), "");
+    const DecodeRun run =
+        Decode(dir, "in.wav --baud " + std::to_string(r.setting) + " --unshift on");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, r.text);
   }
 }
 

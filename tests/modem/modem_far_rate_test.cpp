@@ -1,0 +1,123 @@
+// The far station's rate a few percent off the rate the UART is set to, at every setting: as a
+// UART resynchronises on every start bit, every character must come out as sent, whether the
+// transmission is one line or a long text, from a recording's first sample or behind seconds of
+// silence, on tune or a few hertz off it, clean or in noise, at 8000 or 48000 Hz.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modem/afsk_demodulator.h"
+#include "modem/minimodem_baudot.h"
+#include "modem/modem_signal.h"
+
+namespace stentor {
+namespace {
+
+using testing::AddNoise;
+using testing::MakeSignal;
+using testing::MinimodemDecode;
+using testing::MinimodemEncode;
+using testing::SignalShape;
+
+constexpr CharacterFrame kBaudot{
+    .baud = 45.0, .dataBits = 5, .parity = FrameParity::None, .stopHalves = 3};
+
+constexpr const char* kLine = "CQ CQ TEST DE QZ7XT QZ7XT K";
+constexpr const char* kLongText =
+    "QZ1ABC DE QZ7XT GE OM TNX FER CALL UR RST 599 599 NAME IS ALEX QTH LAKEVIEW\n"
+    "RIG 100 W ANT DIPOLE AT 12 M WX 5 C NR 0123 HW? QZ1ABC DE QZ7XT KN\n";
+
+struct Transmission {
+  const char* what;
+  double sampleRate;
+  double silence;  // seconds before and after (none: the signal from the first sample)
+  double offTune;  // Hz
+  bool noisy;      // white noise all through, the signal well above what the modem needs
+  bool longText;
+};
+
+constexpr Transmission kTransmissions[] = {
+    {"one line from a recording's first sample", 8000.0, 0.0, 0.0, false, false},
+    {"one line behind 2 s of silence", 8000.0, 2.0, 0.0, false, false},
+    {"one line 3 Hz off tune behind 2 s of silence", 8000.0, 2.0, 3.0, false, false},
+    {"one line 7 Hz off tune behind 1.3 s of silence", 8000.0, 1.3, -7.0, false, false},
+    {"one line at 48000 Hz behind 2 s of silence", 48000.0, 2.0, 2.0, false, false},
+    {"a long text in noise behind 2 s of noise alone", 8000.0, 2.0, -4.0, true, true},
+};
+
+// Well above where errors begin at the rate (0 dB in 3000 Hz at 45 baud), higher as the bits
+// grow shorter.
+double ModerateSnr(double baud) {
+  return 10.0 * std::log10(baud / 45.0);
+}
+
+std::vector<std::uint8_t> Decode(AfskDemodulator& demodulator, std::span<const float> samples) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < samples.size(); i += 256) {
+    demodulator.Feed(samples.subspan(i, std::min<std::size_t>(256, samples.size() - i)));
+    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
+    bytes.insert(bytes.end(), some.begin(), some.end());
+  }
+  return bytes;
+}
+
+struct FarRate {
+  double setting;  // baud, as the UART is programmed
+  double percent;  // how far the far station's rate is off it
+};
+
+class FarStationRate : public ::testing::TestWithParam<FarRate> {};
+
+TEST_P(FarStationRate, EveryCharacterComesOutAsSent) {
+  const FarRate& c = GetParam();
+  const double sent = c.setting * (1.0 + c.percent / 100.0);
+  for (const Transmission& t : kTransmissions) {
+    const std::vector<std::uint8_t> codes = MinimodemEncode(t.longText ? kLongText : kLine);
+    const AfskTones tuned;
+    SignalShape shape{.sampleRate = t.sampleRate,
+                      .tones = {tuned.mark + t.offTune, tuned.space + t.offTune},
+                      .frame = kBaudot,
+                      .silence = t.silence,
+                      .lead = t.silence == 0.0 ? 0.05 : 0.3};
+    shape.frame.baud = sent;
+    std::vector<float> signal = MakeSignal(shape, codes);
+    if (t.silence == 0.0) signal.resize(signal.size() + 4000);  // what a recording ends with
+    if (t.noisy) {
+      // Cut half a second after the signal's end: what the squelch lets through of the noise
+      // after a signal is not the matter here.
+      signal.resize(signal.size() - static_cast<std::size_t>((t.silence - 0.5) * t.sampleRate));
+      AddNoise(signal, shape, ModerateSnr(c.setting), 97);
+    }
+    CharacterFrame frame = kBaudot;
+    frame.baud = c.setting;
+    AfskDemodulator demodulator({.sampleRate = t.sampleRate, .tones = tuned, .frame = frame});
+    const std::vector<std::uint8_t> got = Decode(demodulator, signal);
+    EXPECT_EQ(got, codes) << t.what << ", sent at " << sent << " baud:\n" << MinimodemDecode(got);
+  }
+}
+
+std::vector<FarRate> Grid() {
+  std::vector<FarRate> grid;
+  for (const double setting : {45.0, 50.0, 75.0, 100.0}) {
+    for (const double percent : {-3.0, -2.5, -1.5, -0.5, 0.0, 1.0, 2.0, 2.5, 3.0}) {
+      grid.push_back({setting, percent});
+    }
+  }
+  return grid;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, FarStationRate, ::testing::ValuesIn(Grid()), [](const auto& param) {
+  std::ostringstream name;
+  const double percent = param.param.percent;
+  name << "At" << static_cast<int>(param.param.setting) << (percent < 0.0 ? "Minus" : "Plus")
+       << static_cast<int>(std::lround(std::abs(percent) * 10.0)) << "Permille";
+  return name.str();
+});
+
+}  // namespace
+}  // namespace stentor
