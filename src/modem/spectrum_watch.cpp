@@ -22,6 +22,7 @@ constexpr double kBellWidth = 0.5;
 constexpr double kSwapRatio = 1.5;
 // While a signal is there, a pair of tones elsewhere this times stronger is taken instead.
 constexpr double kElsewhereRatio = 3.0;
+constexpr int kElsewhereEvery = 4;  // transforms: a third of a second
 constexpr double kNoFloor = 1e-20;  // digital silence: no signal
 constexpr double kReturnSeconds = 10.0;
 constexpr double kFollowRange = 8.0;   // Hz searched either side while a signal is there
@@ -195,12 +196,16 @@ void SpectrumWatch::Follow(double currentBins) {
     return;
   }
   // A pair of tones much stronger elsewhere: another signal has come up, or these were
-  // never the tones.
-  const double elsewhere = Search(-range, range, true);
-  if (PairPower(slow_, elsewhere) > kElsewhereRatio * PairPower(slow_, currentBins) &&
-      Keyed(elsewhere * binWidth_)) {
-    offset_ = elsewhere * binWidth_;
-    return;
+  // never the tones. Looked for over the whole range every few transforms only: the long
+  // average it is looked for in takes seconds to show such a pair.
+  sinceElsewhere_ = (sinceElsewhere_ + 1) % kElsewhereEvery;
+  if (sinceElsewhere_ == 0) {
+    const double elsewhere = Search(-range, range, true);
+    if (PairPower(slow_, elsewhere) > kElsewhereRatio * PairPower(slow_, currentBins) &&
+        Keyed(elsewhere * binWidth_)) {
+      offset_ = elsewhere * binWidth_;
+      return;
+    }
   }
   const double follow = kFollowRange / binWidth_;
   const double found = Search(currentBins - follow, currentBins + follow, false) * binWidth_;

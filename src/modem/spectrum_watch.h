@@ -159,6 +159,7 @@ class SpectrumWatch {
   double previousOffset_ = 0.0;
   double heldOffset_ = 0.0;  // where the tones were while a signal was last there
   double sinceHeld_ = 1e9;   // transforms since then
+  int sinceElsewhere_ = 0;   // transforms followed since the whole range was last searched
 };
 
 }  // namespace stentor
