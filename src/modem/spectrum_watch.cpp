@@ -73,6 +73,10 @@ constexpr double kTurnDeviations = 2.5;
 // take turns at all.
 constexpr double kUntimely = 0.0;
 
+// Two doubles side by side in one register: the compiler's vector type, whose arithmetic is
+// one instruction for both, each lane worked out as a double alone would be.
+using TwoDoubles = double __attribute__((vector_size(16)));
+
 std::size_t PowerOfTwoAtLeast(double value) {
   std::size_t size = 16;
   while (static_cast<double>(size) < value) size <<= 1;
@@ -483,16 +487,32 @@ void SpectrumWatch::ToneWindows(double offset) const {
       std::polar(1.0, -2.0 * std::numbers::pi * (setup_.spaceOffset + offset) / setup_.sampleRate);
   std::complex<double> markPhasor{1.0, 0.0};
   std::complex<double> spacePhasor{1.0, 0.0};
+  // The two tones side by side, the mark's in the first lane and the space's in the second of
+  // the compiler's vectors: each lane worked out as std::complex forms the product, without
+  // its checks for infinite parts (none can arise: the samples are finite and the phasors stay
+  // on the unit circle).
+  const TwoDoubles turnRe = {markTurn.real(), spaceTurn.real()};
+  const TwoDoubles turnIm = {markTurn.imag(), spaceTurn.imag()};
   for (std::size_t k = 0; k < halves; ++k) {
-    std::complex<double> mark{};
-    std::complex<double> space{};
+    TwoDoubles sumRe = {0.0, 0.0};
+    TwoDoubles sumIm = {0.0, 0.0};
+    TwoDoubles phasorRe = {markPhasor.real(), spacePhasor.real()};
+    TwoDoubles phasorIm = {markPhasor.imag(), spacePhasor.imag()};
+    std::size_t at = (first + k * half) % size;
     for (std::size_t i = 0; i < half; ++i) {
-      const std::complex<double> sample(recent_[(first + k * half + i) % size]);
-      mark += sample * markPhasor;
-      space += sample * spacePhasor;
-      markPhasor *= markTurn;
-      spacePhasor *= spaceTurn;
+      const double re = recent_[at].real();
+      const double im = recent_[at].imag();
+      at = at + 1 == size ? 0 : at + 1;
+      sumRe += re * phasorRe - im * phasorIm;
+      sumIm += re * phasorIm + im * phasorRe;
+      const TwoDoubles nextRe = phasorRe * turnRe - phasorIm * turnIm;
+      phasorIm = phasorRe * turnIm + phasorIm * turnRe;
+      phasorRe = nextRe;
     }
+    const std::complex<double> mark(sumRe[0], sumIm[0]);
+    const std::complex<double> space(sumRe[1], sumIm[1]);
+    markPhasor = {phasorRe[0], phasorIm[0]};
+    spacePhasor = {phasorRe[1], phasorIm[1]};
     markPhasor /= std::abs(markPhasor);
     spacePhasor /= std::abs(spacePhasor);
     if (k > 0) {
