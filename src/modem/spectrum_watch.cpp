@@ -72,6 +72,7 @@ constexpr double kTurnDeviations = 2.5;
 // Open, with both tones there, the squelch closes on tones that over the longest span do not
 // take turns at all.
 constexpr double kUntimely = 0.0;
+constexpr int kTurnLookEvery = 4;  // transforms
 
 // Two doubles side by side in one register: the compiler's vector type, whose arithmetic is
 // one instruction for both, each lane worked out as a double alone would be.
@@ -600,7 +601,13 @@ void SpectrumWatch::UpdatePresence() {
   // The short average rises at once but falls slowly after a strong signal: the last
   // transform alone says when it has gone.
   fading_ = present_ && latestRatio < kCloseRatio ? fading_ + 1 : 0;
-  untimely_ = present_ && Untimely(mark, space) ? untimely_ + 1 : 0;
+  // Whether the tones still take turns, every few transforms: over 96 bits it changes slowly.
+  if (!present_) {
+    untimely_ = 0;
+  } else if (++sinceTurnsLooked_ >= kTurnLookEvery) {
+    sinceTurnsLooked_ = 0;
+    untimely_ = Untimely(mark, space) ? untimely_ + 1 : 0;
+  }
   if (!present_) {
     const bool steady = std::abs(offset_ - previousOffset_) < kSteadyOffset;
     const bool both = (bothSeen && !PairBeyond(fast_, 1.0)) || Returning();

@@ -154,8 +154,9 @@ class SpectrumWatch {
   double signalRatio_ = 0.0;  // tone-lobe power over the noise floor's share: ~1 for noise
   bool present_ = false;
   int fading_ = 0;    // transforms running that found too little signal
-  int untimely_ = 0;  // transforms running whose tones, both there, did not take turns
-  int rising_ = 0;    // transforms running that found enough, with the tones where they were
+  int untimely_ = 0;  // looks running at which the tones, both there, did not take turns
+  int sinceTurnsLooked_ = 0;
+  int rising_ = 0;  // transforms running that found enough, with the tones where they were
   double previousOffset_ = 0.0;
   double heldOffset_ = 0.0;  // where the tones were while a signal was last there
   double sinceHeld_ = 1e9;   // transforms since then
