@@ -216,6 +216,24 @@ TEST_P(TerminalFrameTest, RowsMovedUpTogetherShowAsVideoMemoryHasThem) {
   }
 }
 
+// A scroll region left set on the terminal (a drawing with a scroll that it did not take whole)
+// is undone by the next whole drawing: the terminal's own line feed at its last row scrolls
+// the whole screen again.
+TEST_P(TerminalFrameTest, AWholeDrawingLetsTheWholeTerminalScrollAgain) {
+  Draw();
+  shown_.Feed("\x1b[4;14r");
+  for (int row = 1; row <= VideoMemory::kRows; ++row) {
+    for (int column = 1; column <= VideoMemory::kColumns; ++column) {
+      video_.SetCell(row, column, static_cast<std::uint8_t>('A' + row), 0x07);
+    }
+  }
+  screen_->Resize();  // the next drawing is whole
+  Draw();
+  ExpectScreen();
+  shown_.Feed("\x1b[25;1H\n");
+  EXPECT_EQ(shown_.CellAt(1, 1).character, U'A' + 2);
+}
+
 // A terminal that stops taking output on a descriptor another program made non-blocking: the
 // drawings it did not take whole are drawn again once it takes output again.
 TEST_P(TerminalFrameTest, ADrawingTheTerminalDidNotTakeIsDrawnAgainWhole) {

@@ -46,8 +46,11 @@ void FrameWriter::Begin(int rows, int columns) {
   columns_ = columns;
 }
 
+// A scroll whose drawing the terminal did not take whole may have left its region set: the
+// whole terminal scrolls again from here.
 void FrameWriter::Clear() {
   Normal();
+  if (canScroll_) out_ += WithParameters(codes_.scrollRegion, 0, rows_ - 1);
   out_ += codes_.clearScreen;
   row_ = 0;
   column_ = 0;
