@@ -254,7 +254,10 @@ void AfskDemodulator::SquelchChanged() {
     sync_.Restart(std::max(onset, decodedTo_));
   }
   const double noise = BitNoise();
-  levels_.Reset(noise, MeanBitEnergy(from, now) - noise);
+  // The levels from the signal's own windows, from where it begins: the noise before it would
+  // pull them down, and through a receiver's narrow filter that noise, so taken for the level
+  // of a first character, lets one of its own through.
+  levels_.Reset(noise, MeanBitEnergy(std::max(from, onset), now) - noise);
 }
 
 std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {

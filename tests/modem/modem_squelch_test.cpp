@@ -219,12 +219,8 @@ TEST_P(StationThroughANarrowFilter, DecodesWhole) {
   SignalShape shape{.sampleRate = kRate, .tones = {}, .frame = BaudotAt(baud), .silence = 3.0};
   std::vector<float> signal = MakeSignal(shape, sent);
   AddNoise(signal, shape, 10.0 - 10.0 * std::log10(3000.0 / baud), 5);
-  // The text whole; of the noise before it, where the squelch looks back from, a character at
-  // most.
-  const std::vector<std::uint8_t> got = Decode(baud, BandPassed(signal, kRate, kCentre, 470.0));
-  EXPECT_LE(got.size(), sent.size() + 1);
-  EXPECT_TRUE(std::search(got.begin(), got.end(), sent.begin(), sent.end()) != got.end())
-      << ::testing::PrintToString(got);
+  // Nothing of the noise before it, where the squelch looks back from.
+  EXPECT_EQ(Decode(baud, BandPassed(signal, kRate, kCentre, 470.0)), sent);
 }
 
 TEST_P(StationThroughANarrowFilter, DecodesWeakAsWithoutIt) {
