@@ -320,7 +320,7 @@ void AfskDemodulator::Accept(const FoundCharacter& found) {
   decodedTo_ = found.frame.ends[static_cast<std::size_t>(found.frame.windows - 1)];
   // The character's own bits, as decided, teach the levels; the mark before it was the last
   // character's. Not those of one whose stop bit held space: they were perhaps not its bits.
-  if (!found.framed) return;
+  if (!found.framed || found.faded) return;
   for (int window = 1; window < found.frame.windows; ++window) {
     const auto slot = static_cast<std::size_t>(window);
     const std::int64_t end = found.frame.ends[slot];

@@ -33,6 +33,15 @@ constexpr int kRelockCharacters = 4;  // of a character's own bit length, into t
 // the tracker expected them (the search reaches kSearchBits): the rate it holds is not theirs.
 constexpr int kMostEdges = 4;
 constexpr double kEdgeBits = 0.28;
+// A character too weak to be taken is taken where one of this many after it, where the lock
+// expects them, is strong enough again: a fade's null, not the signal's end.
+constexpr int kComeBackCharacters = 2;
+// ... but no more of them in a row than this: a null is short.
+constexpr int kMostCoasted = 2;
+// ... and only once this many were taken in a row since the lock: a lock taken up in the noise
+// before a signal (noise through a receiver's narrow filter holds the tones as often as not)
+// is let go where it fails, and the signal's first start hunted for.
+constexpr int kCoastAfter = 4;
 
 }  // namespace
 
@@ -56,6 +65,8 @@ CharacterSync::CharacterSync(const CharacterFrame& frame, double samplesPerBit,
 
 void CharacterSync::Restart(std::int64_t from) {
   locked_ = false;
+  coasted_ = 0;
+  run_ = 0;
   checkPlace_ = false;
   huntFrom_ = from;
 }
@@ -110,6 +121,13 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   const Placed placed = Best(look, from, to, 1, bit_);
   // Found just after the squelch closed: what comes after a signal, or another's beside it.
   if (placed.start > static_cast<double>(look.limits.limit)) return std::nullopt;
+  const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
+  const bool weak = found.any <= 0.0 || !Energetic(look, found);
+  if (weak && coasted_ < kMostCoasted && run_ >= kCoastAfter) {
+    const std::optional<bool> back = ComesBack(look);
+    if (!back) return std::nullopt;
+    if (*back) return Coast(look);
+  }
   if (OffTrack(placed.start)) {
     // The characters keep coming at the edge of where they are looked for: the tracker holds a
     // rate they do not have (learned from what came before the signal, or a wrong framing).
@@ -119,11 +137,12 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
     Restart(from);
     return std::nullopt;
   }
-  const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
-  if (kFollowOdds + found.any - found.pause <= 0.0 || found.any <= 0.0 || !Energetic(look, found)) {
+  if (weak || kFollowOdds + found.any - found.pause <= 0.0) {
     Restart(from);
     return std::nullopt;
   }
+  coasted_ = 0;
+  ++run_;
   Follow(placed.start);
   FoundCharacter decided{.byte = 0,
                          .start = timing_,
@@ -137,6 +156,43 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   // likeliest, half a character either way.
   decided.framed = StopIsMark(look, decided.frame);
   checkPlace_ = !decided.framed;
+  return decided;
+}
+
+std::optional<bool> CharacterSync::ComesBack(Look& look) const {
+  // A character that carries too little of the signal is its end, or a fade's null (the sum of
+  // two paths turning through nothing takes both tones down 12 dB within a character and back
+  // as fast): where one of the next characters, where the lock expects them, holds its share
+  // again, it was a null.
+  for (int k = 1; k <= kComeBackCharacters; ++k) {
+    const double at = expected_ + k * period_;
+    const auto from = static_cast<std::int64_t>(std::ceil(at - kSearchBits * bit_));
+    const auto to = static_cast<std::int64_t>(std::floor(at + kSearchBits * bit_));
+    if (from > look.limits.limit) return false;
+    if (LastNeeded(static_cast<double>(to)) > look.history.Newest()) return std::nullopt;
+    const Placed placed = Best(look, from, to, 1, bit_);
+    if (placed.start > static_cast<double>(look.limits.limit)) return false;
+    const FrameScorer::Score score =
+        scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
+    if (kFollowOdds + score.any - score.pause > 0.0 && score.any > 0.0 && Energetic(look, score)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<FoundCharacter> CharacterSync::Coast(Look& look) {
+  // Through the null the lock holds its timing, as a terminal unit's clock would: the
+  // character's own start is no guide there, and its bits teach nothing.
+  ++coasted_;
+  timing_ = expected_;
+  expected_ = timing_ + period_;
+  FoundCharacter decided{.byte = 0,
+                         .start = timing_,
+                         .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_),
+                         .framed = true,
+                         .faded = true};
+  decided.byte = decided.frame.data;
   return decided;
 }
 
@@ -201,6 +257,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
       }
     }
     locked_ = true;
+    run_ = 1;
     edges_ = 0;
     bit_ = placed.bit;
     timing_ = placed.start;

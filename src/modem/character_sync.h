@@ -19,6 +19,9 @@ struct FoundCharacter {
   FrameScorer::Score frame;
   // Its stop bit held mark; without, the character is the UART's with a framing error.
   bool framed = true;
+  // Taken through a fade's null on the lock's timing alone: its bits are no measure of the
+  // tones.
+  bool faded = false;
 };
 
 // Finds the characters in the history and their timing, as a UART does from each start bit,
@@ -98,6 +101,10 @@ class CharacterSync {
   // After a framing error: false while the history does not hold the run to look at yet, or
   // when the lock was found in the wrong place and the sync hunts again.
   bool CheckPlace(Look& look);
+  // After a character too weak to be taken: whether one of the next few holds the signal
+  // again; empty while the history does not hold them yet.
+  std::optional<bool> ComesBack(Look& look) const;
+  std::optional<FoundCharacter> Coast(Look& look);
   bool Leads(Look& look, const FrameScorer::Score& score) const;
   bool Energetic(Look& look, const FrameScorer::Score& score) const;
   bool HoldsUp(Look& look, const FrameScorer::Score& score) const;
@@ -117,6 +124,8 @@ class CharacterSync {
   double nominalPeriod_;
   bool locked_ = false;
   bool checkPlace_ = false;  // a framing error: the place of the lock is checked
+  int coasted_ = 0;          // characters in a row taken through a null
+  int run_ = 0;              // characters taken since the lock, through nulls too
   double expected_ = 0.0;    // where the next character should start while locked
   double timing_ = 0.0;      // the smoothed start of the last character
   std::int64_t huntFrom_ = 0;

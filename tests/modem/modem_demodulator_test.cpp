@@ -218,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FadeCase{"SpaceToneGone", 1.0, 0.03},
                       FadeCase{"SpaceToneTwentyDbDown", 1.0, 0.1},
                       FadeCase{"BothTonesTwelveDbDown", 0.25, 0.25},
-                      FadeCase{"BothTonesThroughANull", 0.01, 0.01, 0.3, 3.124, 2},
-                      FadeCase{"BothTonesThroughASlowNull", 0.01, 0.01, 1.2, 3.537, 2},
-                      FadeCase{"MarkToneThroughASlowNull", 0.01, 1.0, 1.2, 3.248, 2},
+                      FadeCase{"BothTonesThroughANull", 0.01, 0.01, 0.3, 3.124, 1},
+                      FadeCase{"BothTonesThroughASlowNull", 0.01, 0.01, 1.2, 3.537, 1},
+                      FadeCase{"MarkToneThroughASlowNull", 0.01, 1.0, 1.2, 3.248, 1},
                       FadeCase{"MarkToneGone", 0.03, 1.0},
                       FadeCase{"MarkToneTwentyDbDown", 0.1, 1.0}),
     [](const auto& param) { return std::string(param.param.name); });
