@@ -33,6 +33,11 @@ constexpr int kLetGoDrops = 3;
 constexpr double kClearRatio = 16.0;
 constexpr int kClearDrops = 2;
 constexpr std::uint32_t kLetGoBits = 0xFFFF;
+// ... and a weaker one only where the mean of the last kCoherentBits bits' means, in phase,
+// holds under this share of its amplitude's energy: noise on a carrier 5 dB above it in a bit
+// takes that mean so far down hardly ever (four standard deviations), a station that keys in
+// half of those bits at once.
+constexpr double kCoherentShare = 0.5;
 // The last bits of the transform a carrier is found in where it may have begun to key already
 // (as many as it is let go for), and how long after that it is let go for it at most.
 constexpr std::int64_t kTailBits = 16;
@@ -81,9 +86,16 @@ std::complex<float> CarrierNotch::Push(std::complex<float> sample) {
   std::complex<float> out = sample;
   for (Carrier& carrier : carriers_) out -= Follow(carrier, sample);
   letGo_ += static_cast<std::uint32_t>(std::erase_if(carriers_, [&](const Carrier& carrier) {
-    const int needed = carrier.level > kClearRatio * carrier.noise ? kClearDrops : kLetGoDrops;
+    const bool clear = carrier.level > kClearRatio * carrier.noise;
+    const int needed = clear ? kClearDrops : kLetGoDrops;
     const std::uint32_t counted = carrier.drops & kLetGoBits;
     if (std::popcount(counted) < needed) return false;
+    // Noise takes a weak one that far down in a few bits now and then, a few times a minute,
+    // but leaves its phase: the mean of its last bits, in phase, holds its amplitude. A
+    // station's keying does not: a space bit holds nothing of it, and its mark comes back in
+    // another phase after each (a phase-continuous transmitter's mark has run on at the space's
+    // frequency).
+    if (!clear && !Incoherent(carrier)) return false;
     released_.push_back({.step = carrier.step, .at = newest_});
     // Let go at the end of a bit; the oldest bit counted began this many bits earlier.
     const int oldest = std::bit_width(counted);
@@ -109,21 +121,33 @@ std::complex<float> CarrierNotch::Follow(Carrier& carrier, std::complex<float> s
   carrier.phasor *= carrier.turn;
   const auto here = std::complex<float>(carrier.amplitude * carrier.phasor);
   const std::complex<double> turned = std::complex<double>(sample) * std::conj(carrier.phasor);
+  if (carrier.blockFill == 0) carrier.blockStart = carrier.amplitude;
   carrier.amplitude += follow_ * (turned - carrier.amplitude);
   carrier.blockSum += turned;
   if (++carrier.blockFill < static_cast<int>(bit_)) return here;
-  const double energy = std::norm(carrier.blockSum / static_cast<double>(bit_));
+  const std::complex<double> mean = carrier.blockSum / static_cast<double>(bit_);
+  const double energy = std::norm(mean);
   const bool gone = energy < kGone * carrier.level;
   carrier.drops = (carrier.drops << 1) | (gone ? 1U : 0U);
+  carrier.coherentSum += mean - carrier.means[carrier.meanAt];
+  carrier.means[carrier.meanAt] = mean;
+  carrier.meanAt = (carrier.meanAt + 1) % kCoherentBits;
   if (energy >= kDrop * carrier.level) {
     carrier.level += kLevelWeight * (energy - carrier.level);
-    const double off = std::norm(carrier.blockSum / static_cast<double>(bit_) - carrier.amplitude);
+    // Against the amplitude as followed before the bit, which has not taken up its noise yet.
+    const double off = std::norm(mean - carrier.blockStart);
     carrier.noise += kLevelWeight * (off - carrier.noise);
   }
   carrier.blockSum = {};
   carrier.blockFill = 0;
   carrier.phasor /= std::abs(carrier.phasor);
   return here;
+}
+
+bool CarrierNotch::Incoherent(const Carrier& carrier) const {
+  const double energy = std::max(carrier.level - carrier.noise, 0.0);
+  const double coherent = std::norm(carrier.coherentSum / static_cast<double>(kCoherentBits));
+  return coherent < kCoherentShare * energy;
 }
 
 std::complex<float> CarrierNotch::CarriersAt(std::int64_t index) const {
@@ -201,6 +225,9 @@ void CarrierNotch::Analyse(std::size_t length) {
                          .level = level,
                          .noise = noise,
                          .tailDrop = tailDrop});
+    // Found steady over the bits before: they count as its amplitude.
+    carriers_.back().means.fill(amplitude);
+    carriers_.back().coherentSum = amplitude * static_cast<double>(kCoherentBits);
     ++found_;
   }
 }

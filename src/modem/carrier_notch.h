@@ -19,7 +19,8 @@ namespace stentor {
 // and phase are then followed and subtracted, sample by sample: a notch a few Hz wide, which a
 // keyed tone 60 Hz away does not notice. As soon as the line is all but gone in a few bits of the
 // last few characters (the carrier keys, a station that idled on mark has begun to send, or it has
-// gone), it is let go.
+// gone), it is let go; a weak one, which noise takes that far down now and then, only once the
+// mean of its last bits, in phase, has lost its amplitude as well (which noise leaves).
 class CarrierNotch {
  public:
   struct Setup {
@@ -46,16 +47,22 @@ class CarrierNotch {
   std::int64_t DroppedFrom() const { return droppedFrom_; }
 
  private:
+  static constexpr std::size_t kCoherentBits = 32;
   struct Carrier {
-    double step = 0.0;                 // radians per sample
-    std::complex<double> turn{1.0};    // e^(i step)
-    std::complex<double> phasor{1.0};  // e^(i step n) at the newest sample
-    std::complex<double> amplitude{};  // followed, in the phasor's frame
-    std::complex<double> blockSum{};   // of the bit being measured
+    double step = 0.0;                  // radians per sample
+    std::complex<double> turn{1.0};     // e^(i step)
+    std::complex<double> phasor{1.0};   // e^(i step n) at the newest sample
+    std::complex<double> amplitude{};   // followed, in the phasor's frame
+    std::complex<double> blockSum{};    // of the bit being measured
+    std::complex<double> blockStart{};  // the amplitude where that bit began
     int blockFill = 0;
-    double level = 0.0;         // energy of a bit's mean, as the carrier holds it
-    double noise = 0.0;         // energy of the noise on a bit's mean
-    std::uint32_t drops = 0;    // the last bits, one a bit: 1 where the level had gone
+    double level = 0.0;       // energy of a bit's mean, as the carrier holds it
+    double noise = 0.0;       // energy of the noise on a bit's mean
+    std::uint32_t drops = 0;  // the last bits, one a bit: 1 where the level had gone
+    // The last bits' means, in the phasor's frame, and their sum.
+    std::array<std::complex<double>, kCoherentBits> means{};
+    std::size_t meanAt = 0;
+    std::complex<double> coherentSum{};
     std::int64_t tailDrop = 0;  // where it had gone in the last bits before it was found
   };
   struct Line {
@@ -80,6 +87,8 @@ class CarrierNotch {
   std::complex<double> Mean(double step, std::size_t from, std::size_t count) const;
   // Takes the sample into what is known of the carrier; returns the carrier in it.
   std::complex<float> Follow(Carrier& carrier, std::complex<float> sample);
+  // The mean of its last bits, in phase, holds far less than its level: it keys.
+  bool Incoherent(const Carrier& carrier) const;
   bool Near(double step) const;
   // Let go within the last transform: not taken again while it still holds the time before.
   bool LetGoLately(double step);

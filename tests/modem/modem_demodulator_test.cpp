@@ -518,6 +518,34 @@ TEST(Demodulator, ACarrierThatComesUpIsTakenOutWithinTwoSeconds) {
   }
 }
 
+TEST(Demodulator, AWeakCarrierOnceTakenOutIsHeldThroughTheNoise) {
+  // A carrier as strong as a weak signal: noise takes it down in a few bits of sixteen now and
+  // then, but never keys it. Let go so, it was back only seconds later, and the characters
+  // meanwhile were read with it in the band.
+  for (const std::uint64_t seed : {3U, 4U, 5U}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::vector<std::uint8_t> sent;
+    for (int i = 0; i < 8; ++i) sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+    SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 3.0};
+    std::vector<float> signal = MakeSignal(shape, sent);
+    AddCarrier(signal, shape, 2210.0, 0.0);
+    AddNoise(signal, shape, -12.0, seed);
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+    const std::size_t to = signal.size() - static_cast<std::size_t>(3.0 * 8000.0);
+    bool found = false;
+    std::size_t lost = 0;
+    for (std::size_t i = 0; i < to; i += 800) {
+      demodulator.Feed(
+          std::span<const float>(signal).subspan(i, std::min<std::size_t>(800, to - i)));
+      const bool now = !demodulator.Carriers().empty();
+      if (found && !now) ++lost;
+      found = found || now;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(lost, 0U);
+  }
+}
+
 TEST(Demodulator, ACarrierThatComesUpIsNeverTakenForATone) {
   // Until a carrier that comes up 10 dB above the signal is found (a second or two), the tone
   // finder sees a line far stronger than either tone beside or between them: taken for the
