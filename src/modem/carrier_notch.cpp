@@ -22,6 +22,11 @@ constexpr double kDrop = 0.25;
 // The share of a transform's bits that may drop in a carrier (noise on a weak one); a run of
 // LTRS, the fewest drops a keyed tone makes, has one in 7.5.
 constexpr double kMostDrops = 0.04;
+// Over this many bits of looks in a row at a line, this share may drop: a carrier 5 dB above
+// the noise in a bit (6% of them), not a run of LTRS as weak (12%, one in 7.5 of its bits and
+// the noise's share of the others).
+constexpr std::size_t kTallyBits = 340;
+constexpr double kTallyMostDrops = 0.08;
 constexpr double kHalvesRatio = 0.5;  // the line's level in one half over that in the other
 // Let go after this many bits with under kGone of the level in the last kLetGoBits bits: a
 // space or a carrier gone, which noise on a carrier that was found is far from.
@@ -302,7 +307,7 @@ double CarrierNotch::Refined(double step) const {
   return step + std::arg(second * std::conj(first)) / static_cast<double>(half);
 }
 
-bool CarrierNotch::Steady(double step, double& level, double& noise, std::int64_t& tailDrop) const {
+bool CarrierNotch::Steady(double step, double& level, double& noise, std::int64_t& tailDrop) {
   std::vector<std::complex<double>> means;
   for (std::size_t from = 0; from + bit_ <= looking_; from += bit_)
     means.push_back(Mean(step, from, bit_));
@@ -329,12 +334,18 @@ bool CarrierNotch::Steady(double step, double& level, double& noise, std::int64_
   if (level <= kTiny || std::min(first, second) < kHalvesRatio * std::max(first, second)) {
     return false;
   }
-  const auto drops =
-      std::count_if(energies.begin(), energies.end(), [&](double e) { return e < kDrop * level; });
+  const auto dropped = [&](double e) { return e < kDrop * level; };
+  const auto drops = std::count_if(energies.begin(), energies.end(), dropped);
+  const auto newerDrops = std::count_if(half, energies.end(), dropped);
   // What it is let go against: its mean, as followed from then on.
   level =
       std::accumulate(energies.begin(), energies.end(), 0.0) / static_cast<double>(energies.size());
-  if (static_cast<double>(drops) > kMostDrops * static_cast<double>(energies.size())) return false;
+  const bool few = static_cast<double>(drops) <= kMostDrops * static_cast<double>(energies.size());
+  if (!Tallied(step, energies.size(), static_cast<std::size_t>(drops),
+               static_cast<std::size_t>(newerDrops)) &&
+      !few) {
+    return false;
+  }
   // The first bit of the last few where it had gone, if any: a station that idled on mark may
   // have begun to send just before it was found.
   const std::size_t recent = std::min(static_cast<std::size_t>(kTailBits), energies.size());
@@ -346,6 +357,32 @@ bool CarrierNotch::Steady(double step, double& level, double& noise, std::int64_
     }
   }
   return true;
+}
+
+bool CarrierNotch::Tallied(double step, std::size_t bits, std::size_t drops,
+                           std::size_t newerDrops) {
+  // A weak carrier's bits drop in the noise too, in a few percent of them: more than a
+  // transform can tell from the one in 7.5 of a run of LTRS (at 5 dB a bit, 6% against 12%,
+  // each give or take 2%). Over the looks of a few transforms in a row, the newer half of each
+  // new, it can. Only the long transform's looks count, one every half of it.
+  if (looking_ != size_) return false;
+  const auto hop = static_cast<std::int64_t>(hop_);
+  std::erase_if(tallies_, [&](const Tally& tally) { return newest_ - tally.at > hop; });
+  const double reach = kNearBins * 2.0 * std::numbers::pi / static_cast<double>(size_);
+  auto tally = std::find_if(tallies_.begin(), tallies_.end(), [&](const Tally& t) {
+    return newest_ - t.at == hop && std::abs(t.step - step) < reach;
+  });
+  if (tally == tallies_.end()) {
+    tallies_.push_back({.step = step, .at = newest_, .bits = bits, .drops = drops});
+    tally = tallies_.end() - 1;
+  } else {
+    tally->step = step;
+    tally->at = newest_;
+    tally->bits += bits - bits / 2;
+    tally->drops += newerDrops;
+  }
+  return tally->bits >= kTallyBits &&
+         static_cast<double>(tally->drops) <= kTallyMostDrops * static_cast<double>(tally->bits);
 }
 
 bool CarrierNotch::LetGoLately(double step) {

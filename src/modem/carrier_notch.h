@@ -69,6 +69,12 @@ class CarrierNotch {
     double step = 0.0;
     double level = 0.0;
   };
+  struct Tally {
+    double step = 0.0;
+    std::int64_t at = 0;  // the newest sample of the last look counted
+    std::size_t bits = 0;
+    std::size_t drops = 0;
+  };
   struct Released {
     double step = 0.0;
     std::int64_t at = 0;  // the sample where it was let go
@@ -83,7 +89,10 @@ class CarrierNotch {
   double Refined(double step) const;
   // The level of the line in each bit of the transform: steady, or not a carrier; and where it
   // went down in the last few bits, if it did.
-  bool Steady(double step, double& level, double& noise, std::int64_t& tailDrop) const;
+  bool Steady(double step, double& level, double& noise, std::int64_t& tailDrop);
+  // Adds a long look's bits at the line to those of the looks in a row before; true when
+  // so few of them dropped that the line is steady.
+  bool Tallied(double step, std::size_t bits, std::size_t drops, std::size_t newerDrops);
   std::complex<double> Mean(double step, std::size_t from, std::size_t count) const;
   // Takes the sample into what is known of the carrier; returns the carrier in it.
   std::complex<float> Follow(Carrier& carrier, std::complex<float> sample);
@@ -109,6 +118,7 @@ class CarrierNotch {
   std::int64_t newest_ = -1;
   std::vector<Carrier> carriers_;
   std::vector<Released> released_;  // the carriers let go within the last transform
+  std::vector<Tally> tallies_;      // lines looked at in the last long look, not yet carriers
   std::uint32_t found_ = 0;
   std::uint32_t letGo_ = 0;
   std::array<double, 4> quarters_{};  // the band's energy in the last quarters, oldest first

@@ -546,6 +546,30 @@ TEST(Demodulator, AWeakCarrierOnceTakenOutIsHeldThroughTheNoise) {
   }
 }
 
+TEST(Demodulator, AWeakStationIdlingOnLtrsIsNoCarrier) {
+  // A run of LTRS drops its mark in one bit of 7.5; a weak carrier's bits drop in the noise
+  // in a few percent. Over many looks in a row the two are told apart: the station's mark is
+  // never taken out, however long it idles.
+  for (const double snrDb : {-11.0, -12.0, -13.0}) {
+    for (const std::uint64_t seed : {7U, 8U}) {
+      SCOPED_TRACE(::testing::Message() << snrDb << " dB, seed " << seed);
+      std::vector<std::uint8_t> sent(240, 0x1F);
+      sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+      SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
+      std::vector<float> signal = MakeSignal(shape, sent);
+      AddNoise(signal, shape, snrDb, seed);
+      AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+      std::size_t taken = 0;
+      for (std::size_t i = 0; i < signal.size(); i += 800) {
+        demodulator.Feed(std::span<const float>(signal).subspan(
+            i, std::min<std::size_t>(800, signal.size() - i)));
+        if (!demodulator.Carriers().empty()) ++taken;
+      }
+      EXPECT_EQ(taken, 0U);
+    }
+  }
+}
+
 TEST(Demodulator, ACarrierThatComesUpIsNeverTakenForATone) {
   // Until a carrier that comes up 10 dB above the signal is found (a second or two), the tone
   // finder sees a line far stronger than either tone beside or between them: taken for the
