@@ -19,11 +19,16 @@ constexpr double kHeardSeconds = 0.01;  // output this close to empty counts as 
 // rests or is busy waits there rather than being lost.
 constexpr double kInputSeconds = 0.1;
 
+}  // namespace
+
 // Standard error sent to /dev/null for as long as it lives: the sound libraries write their
-// complaints there, over the program's screen.
-class QuietErrors {
+// complaints there, over the program's screen, not only while a device opens but also while
+// it runs (ALSA's "underrun occurred" when the output ran empty on a busy machine, PortAudio's
+// "Expression ... failed" when the sound server goes away), so it lives as long as the device
+// is open.
+class SoundDeviceEndpoint::QuietErrors {
  public:
-  QuietErrors() : saved_(dup(STDERR_FILENO)) {
+  QuietErrors() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDERR_FILENO);
@@ -41,6 +46,8 @@ class QuietErrors {
  private:
   int saved_;
 };
+
+namespace {
 
 PaStream* AsStream(void* stream) {
   return static_cast<PaStream*>(stream);
@@ -115,7 +122,7 @@ bool SoundDeviceEndpoint::Usable(std::string* problem) {
 
 bool SoundDeviceEndpoint::Open(std::string* problem) {
   Close();
-  QuietErrors quiet;
+  quiet_ = std::make_unique<QuietErrors>();
   if (const PaError error = Pa_Initialize(); error != paNoError) {
     *problem = std::string("no sound system: ") + Pa_GetErrorText(error);
     return false;
@@ -152,7 +159,7 @@ bool SoundDeviceEndpoint::Open(std::string* problem) {
 }
 
 void SoundDeviceEndpoint::Close() {
-  QuietErrors quiet;
+  if (!quiet_) quiet_ = std::make_unique<QuietErrors>();
   for (void** stream : {&input_, &output_}) {
     if (*stream == nullptr) continue;
     Pa_AbortStream(AsStream(*stream));
@@ -161,6 +168,7 @@ void SoundDeviceEndpoint::Close() {
   }
   if (initialised_) Pa_Terminate();
   initialised_ = false;
+  quiet_.reset();
 }
 
 bool SoundDeviceEndpoint::Receive(Micros, std::vector<float>& samples, std::string* problem) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "audio/audio_endpoint.h"
@@ -36,6 +37,7 @@ class SoundDeviceEndpoint final : public AudioEndpoint {
 
  private:
   struct Devices;
+  class QuietErrors;
   bool Find(Devices* devices, std::string* problem) const;
   std::string Describe() const;
 
@@ -44,7 +46,8 @@ class SoundDeviceEndpoint final : public AudioEndpoint {
   void* output_ = nullptr;  // PaStream*
   bool initialised_ = false;
   double sampleRate_ = 48000.0;
-  long outputRoom_ = 0;  // frames the output takes when empty
+  long outputRoom_ = 0;                 // frames the output takes when empty
+  std::unique_ptr<QuietErrors> quiet_;  // while the device is open
 };
 
 }  // namespace stentor

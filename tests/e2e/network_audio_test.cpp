@@ -46,5 +46,36 @@ TEST(NetworkAudioTest, ASignalPlayedAtTheStationsServerIsDecodedIntoTheReceiveWi
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
 }
 
+// The sound libraries write their complaints to standard error while a device runs (ALSA's
+// "overrun occurred", PortAudio's "Expression ... failed" once the server has gone): none of
+// it may reach the screen, which would scroll and garble it until the next full redraw.
+TEST(NetworkAudioTest, TheSoundLibrariesComplaintsWhenTheServerGoesAwayStayOffTheScreen) {
+  PulseServer pulse;
+  if (!pulse.Start()) GTEST_SKIP() << pulse.Why();
+  TempDir dir;
+  dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\n[comport]\r\nport=1\r\ncom1=audio:pulse\r\n");
+  PtyOptions options = StentorOptions(dir.Path());
+  options.env["PULSE_SERVER"] = pulse.ServerString();
+  options.env["HOME"] = pulse.Home().string();
+  options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  PtySession s(options);
+  ASSERT_TRUE(s.WaitForText(2, "COM1: 45 BAUD")) << s.Dump();
+  s.Send("de qz7xt");
+  ASSERT_TRUE(s.WaitForText(21, "de qz7xt")) << s.Dump();
+  pulse.Stop();
+  ASSERT_TRUE(s.WaitForText(2, "COM1: 45 lost", 20s)) << s.Dump();
+  // What the libraries said shows within a moment of the loss; the screen is read after it.
+  s.Send("k");
+  ASSERT_TRUE(s.WaitForText(21, "de qz7xtk")) << s.Dump();
+  EXPECT_TRUE(s.WaitForText(1, "Alt-X eXit")) << "row 1 not scrolled away\n" << s.Dump();
+  for (int row = 1; row <= s.Rows(); ++row) {
+    EXPECT_EQ(s.RowText(row).find("ALSA"), std::string::npos) << s.Dump();
+    EXPECT_EQ(s.RowText(row).find("xpression"), std::string::npos) << s.Dump();
+  }
+  EXPECT_EQ(s.Text(21, 11, 69), std::string(69, ' ')) << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
 }  // namespace
 }  // namespace stentor::e2e

@@ -28,6 +28,8 @@ class PulseServer {
 
   // Starts the server and waits (bounded) until it listens; false, with Why, when it can't.
   bool Start();
+  // Ends the server (as a station's sound server that crashes or is restarted).
+  void Stop() { End(server_); }
   // Plays a sound file into the null sink in the background (paplay); false when it can't.
   bool Play(const std::filesystem::path& file);
 
