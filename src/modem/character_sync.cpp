@@ -42,6 +42,18 @@ constexpr int kMostCoasted = 2;
 // before a signal (noise through a receiver's narrow filter holds the tones as often as not)
 // is let go where it fails, and the signal's first start hunted for.
 constexpr int kCoastAfter = 4;
+// How long past the stop bits the line may idle on mark and the next start still be taken as
+// the next character's, as a UART takes it.
+constexpr double kIdleBits = 12.0;
+// Mark where the start bit should be, at least this share of what mark held in the last
+// character and this many times the space: the line idles on mark.
+constexpr double kIdleMarkShare = 0.4;
+constexpr double kIdleMarkOdds = 2.0;
+// A character's bits, as decided, holding on average this many times the least a character
+// holds (itself a little above noise alone) are a signal's.
+constexpr double kClearlyAboveNoise = 8.0;
+// ... and at least this share of what the last character held (23 dB down).
+constexpr double kLeastSignalShare = 0.005;
 
 }  // namespace
 
@@ -122,6 +134,20 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   // Found just after the squelch closed: what comes after a signal, or another's beside it.
   if (placed.start > static_cast<double>(look.limits.limit)) return std::nullopt;
   const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
+  if (IdlesOnMark(look) && (placed.start >= expected_ + kEdgeBits * bit_ ||
+                            !StartIsSpace(look, found) || !Follows(look, found))) {
+    // Later than the stop bits' end, mark where the start bit should be, or no character
+    // there: the line may idle on mark longer than the stop bits (two stop bits, a typist's
+    // pauses, one transmission straight after another), which is no fade.
+    const LateFind late = LateStart(look, from);
+    if (late.wait) return std::nullopt;
+    // Taken only when clearly likelier than the character where it was expected: in noise
+    // the line holds mark there now and then by chance.
+    if (late.placed && late.placed->start > static_cast<double>(to) &&
+        late.placed->score - placed.score > kHuntOdds) {
+      return Resynchronised(look, *late.placed);
+    }
+  }
   const bool weak = found.any <= 0.0 || !Energetic(look, found);
   if (weak && coasted_ < kMostCoasted && run_ >= kCoastAfter) {
     const std::optional<bool> back = ComesBack(look);
@@ -193,6 +219,59 @@ std::optional<FoundCharacter> CharacterSync::Coast(Look& look) {
                          .framed = true,
                          .faded = true};
   decided.byte = decided.frame.data;
+  return decided;
+}
+
+bool CharacterSync::Follows(Look& look, const FrameScorer::Score& score) const {
+  return kFollowOdds + score.any - score.pause > 0.0 && score.any > 0.0 && Energetic(look, score);
+}
+
+bool CharacterSync::IdlesOnMark(Look& look) const {
+  // Where the start bit should be, the bit holds mark clearly, about as strong as the last
+  // character's: the line idles on, not a fade (in which the sync goes on at the pace it had).
+  const std::int64_t end = std::llround(expected_ + bit_);
+  const double mark = look.history.Mark(end);
+  return taken_.tones.mark > 0.0 && mark >= kIdleMarkShare * taken_.tones.mark &&
+         mark >= kIdleMarkOdds * look.history.Space(end);
+}
+
+CharacterSync::LateFind CharacterSync::LateStart(Look& look, std::int64_t from) const {
+  // As a UART, which takes the first edge to space after the stop bit as the next start
+  // however long the line idled on mark: the first window of space from `from` on, its start
+  // placed over the bit that ends there, and taken when a character there is plausible. Not
+  // beyond kIdleBits: a longer pause is a pause, and the sync hunts again.
+  const auto reach = static_cast<std::int64_t>(std::ceil(kIdleBits * bit_));
+  const auto width = static_cast<std::int64_t>(std::ceil(bit_));
+  for (std::int64_t t = from; t <= from + reach && t <= look.limits.limit; ++t) {
+    if (LastNeeded(static_cast<double>(t + width)) > look.history.Newest())
+      return {.wait = true, .placed = std::nullopt};
+    if (look.Llr(std::llround(static_cast<double>(t) + bit_)) >= 0.0) continue;
+    const Placed placed = Best(look, t, t + width, 1, bit_);
+    const FrameScorer::Score score =
+        scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
+    if (placed.start <= static_cast<double>(look.limits.limit) && Follows(look, score) &&
+        StartIsSpace(look, score) && StopIsMark(look, score)) {
+      return {.wait = false, .placed = placed};
+    }
+  }
+  return {};
+}
+
+std::optional<FoundCharacter> CharacterSync::Resynchronised(Look& look, const Placed& placed) {
+  // Idle between characters says nothing of the rate: the timing starts again from this
+  // start, the period learned stays.
+  edges_ = static_cast<std::uint8_t>(edges_ << 1);
+  coasted_ = 0;
+  ++run_;
+  timing_ = placed.start;
+  expected_ = timing_ + period_;
+  FoundCharacter decided{.byte = 0,
+                         .start = timing_,
+                         .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_)};
+  decided.byte = decided.frame.data;
+  Took(look, timing_, bit_);
+  decided.framed = true;
+  checkPlace_ = false;
   return decided;
 }
 
@@ -445,7 +524,18 @@ bool CharacterSync::HoldsUp(Look& look, const FrameScorer::Score& score) const {
       strongestExpected = level;
     }
   }
-  return held - strongest >= look.limits.signalShare * (expected - strongestExpected);
+  // A character whose bits stand far above noise alone is the signal's, however far it fell
+  // since the last (a receiver's AGC pumping, a fast flat fade): what follows a signal's end
+  // holds noise.
+  // (Still a share of it, a far smaller one: in a recording with no noise, what follows the
+  // end stands above nothing.)
+  const double others = expected - strongestExpected;
+  if (look.limits.minimumEnergy > 0.0 &&
+      held - strongest >= kClearlyAboveNoise * look.limits.minimumEnergy * (score.windows - 2) &&
+      held - strongest >= kLeastSignalShare * others) {
+    return true;
+  }
+  return held - strongest >= look.limits.signalShare * others;
 }
 
 bool CharacterSync::OffTrack(double found) {

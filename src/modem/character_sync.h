@@ -105,6 +105,18 @@ class CharacterSync {
   // again; empty while the history does not hold them yet.
   std::optional<bool> ComesBack(Look& look) const;
   std::optional<FoundCharacter> Coast(Look& look);
+  // A character likelier than a pause on mark where one should follow the last.
+  bool Follows(Look& look, const FrameScorer::Score& score) const;
+  // The line holds mark, as strong as the signal's, where the next start bit should be.
+  bool IdlesOnMark(Look& look) const;
+  // The first start after a longer idle on mark than the stop bits; `wait` while the history
+  // does not reach far enough yet.
+  struct LateFind {
+    bool wait = false;
+    std::optional<Placed> placed;
+  };
+  LateFind LateStart(Look& look, std::int64_t from) const;
+  std::optional<FoundCharacter> Resynchronised(Look& look, const Placed& placed);
   bool Leads(Look& look, const FrameScorer::Score& score) const;
   bool Energetic(Look& look, const FrameScorer::Score& score) const;
   bool HoldsUp(Look& look, const FrameScorer::Score& score) const;

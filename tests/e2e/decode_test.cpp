@@ -59,6 +59,38 @@ TEST(DecodeTest, MinimodemsTransmissionWithFiguresAfterSpacesDecodesExactly) {
   EXPECT_EQ(run.err, "");
 }
 
+// Each word a transmission of its own, one straight after another on the same tones (as an
+// operator sends word by word, or one macro after another with PTT held): the mark between
+// them is longer than a stop bit and the phase jumps, and the next start comes at no multiple
+// of the character period. As a UART, the receiver takes each start after the idle.
+TEST(DecodeTest, MinimodemsTransmissionsOneStraightAfterAnotherDecodeExactly) {
+  if (!testing::MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
+  TempDir dir;
+  const std::vector<std::string> words{"CQ", "CQ",  "DE",   "QZ1ABC", "QZ1ABC", "UR", "599",
+                                       "NR", "014", "NAME", "ALEX",   "73",     "TU", "SK"};
+  std::vector<float> samples;
+  for (const std::string& word : words) {
+    const std::string command = "cd '" + dir.Path().string() + "' && printf '" + word +
+                                " ' | minimodem --tx rtty -M 2125 -S 2295 -R 8000 -f word.wav";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    WavReader reader;
+    std::string problem;
+    ASSERT_TRUE(reader.Open((dir / "word.wav").string(), &problem)) << problem;
+    std::vector<float> block(4096);
+    while (const std::size_t got = reader.Read(block)) {
+      samples.insert(samples.end(), block.begin(), block.begin() + static_cast<long>(got));
+    }
+  }
+  WavWriter writer;
+  std::string problem;
+  ASSERT_TRUE(writer.Open((dir / "in.wav").string(), kRecordingRate, &problem)) << problem;
+  ASSERT_TRUE(writer.Write(samples, &problem)) << problem;
+  writer.Close();
+  const DecodeRun run = Decode(dir, "in.wav --unshift on");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "CQ CQ DE QZ1ABC QZ1ABC UR 599 NR 014 NAME ALEX 73 TU SK ");
+}
+
 TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSetting) {
   for (const double baud : {45.0, 46.3, 44.0}) {
     SCOPED_TRACE(baud);

@@ -1,0 +1,80 @@
+// A signal whose level swings fast, the whole of it at once: a receiver's AGC pumping after
+// static crashes, a fast flat fade. Each character falls well below the last, yet its bits
+// stand far above the noise: it is the signal's, not what follows its end.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "modem/afsk_demodulator.h"
+#include "modem/modem_signal.h"
+
+namespace stentor::testing {
+namespace {
+
+constexpr double kRate = 8000.0;
+constexpr CharacterFrame kBaudot{45.0, 5, FrameParity::None, 3};
+
+// "CQ CQ DE QZ1ABC QZ1ABC UR 599 NR 014 K", from LTRS.
+const std::vector<std::uint8_t> kText{
+    31, 14, 23, 4, 14, 23, 4, 9,  1,  4,  23, 17, 27, 23, 31, 3,  25, 14, 4,  23, 17, 27, 23, 31,
+    3,  25, 14, 4, 7,  10, 4, 27, 16, 24, 24, 4,  12, 10, 4,  27, 22, 23, 10, 4,  15, 8,  2};
+
+std::size_t EditDistance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+struct SwingCase {
+  const char* name;
+  double hertz;       // swings a second
+  double depth;       // of the amplitude: 0.75 is 12 dB from top to bottom
+  double snrDb;       // at the top
+  std::size_t wrong;  // of the 141 characters (the first LTRS may go, taken for the lead)
+};
+
+class DemodulatorThroughLevelSwings : public ::testing::TestWithParam<SwingCase> {};
+
+TEST_P(DemodulatorThroughLevelSwings, DecodesEveryCharacter) {
+  const SwingCase& c = GetParam();
+  std::vector<std::uint8_t> sent;
+  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kText.begin(), kText.end());
+  const SignalShape shape{.sampleRate = kRate, .tones = {}, .frame = kBaudot};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  for (std::size_t n = 0; n < signal.size(); ++n) {
+    const double t = static_cast<double>(n) / kRate;
+    const double gain =
+        1.0 - c.depth * (1.0 - std::cos(2.0 * std::numbers::pi * c.hertz * t)) / 2.0;
+    signal[n] = static_cast<float>(signal[n] * gain);
+  }
+  AddNoise(signal, shape, c.snrDb, 7);
+  AfskDemodulator demodulator({.sampleRate = kRate, .tones = {}, .frame = kBaudot});
+  std::vector<std::uint8_t> got;
+  for (std::size_t i = 0; i < signal.size(); i += 100) {
+    demodulator.Feed(std::span(signal).subspan(i, std::min<std::size_t>(100, signal.size() - i)));
+    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
+    got.insert(got.end(), some.begin(), some.end());
+  }
+  EXPECT_LE(EditDistance(got, sent), c.wrong);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swings, DemodulatorThroughLevelSwings,
+                         ::testing::Values(SwingCase{"TwelveDbTwiceASecond", 2.0, 0.75, 25.0, 2},
+                                           SwingCase{"TwentyDbOnceASecond", 1.0, 0.9, 30.0, 2}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace stentor::testing
