@@ -37,11 +37,13 @@ struct FoundCharacter {
 // over its whole character and tracked from one to the next, the period learning the far station's
 // character length within kRateRange of the nominal, and the bit length following from it. When a
 // character there is less likely than a pause on mark (or than noise alone), the sync hunts again,
-// with the rate it learned; when the characters keep turning up at the edge of where they are
-// looked for, the rate it learned is not theirs (it was learned from what came before the
-// signal), and it hunts again at any rate. When a stop bit holds space (a framing error), the run
-// of characters that follows is looked for over a whole character period: a lock taken up again in
-// the wrong place (a space among a character's bits taken for a start bit) hunts again there.
+// with the rate it learned, unless it is only too weak and one of the next two is strong again
+// (a fade's null): that one is taken on the lock's timing; when the characters keep turning up at
+// the edge of where they are looked for, the rate it learned is not theirs (it was learned from
+// what came before the signal), and it hunts again at any rate. When a stop bit holds space (a
+// framing error), the run of characters that follows is looked for over a whole character period: a
+// lock taken up again in the wrong place (a space among a character's bits taken for a start bit)
+// hunts again there.
 class CharacterSync {
  public:
   // markFrequency, spaceFrequency: the bit filters', in radians per sample.
