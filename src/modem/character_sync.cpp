@@ -17,6 +17,12 @@ constexpr double kEarlierReach = 4.0;  // samples, placing a character a period 
 constexpr int kHuntRun = 3;
 // Rates tried, as parts of the nominal, when hunting with no rate learned.
 constexpr std::array<double, 5> kHuntRates{-0.03, -0.015, 0.0, 0.015, 0.03};
+// Stop lengths tried, in bits, when hunting with no rate learned: as a UART that checks one
+// stop bit and then waits for the next start, the far station may send 1, 1.5 or 2.
+constexpr std::array<double, 3> kHuntStops{1.0, 1.5, 2.0};
+constexpr double kLongestStop = 2.0;
+// Log odds a run must gain to be taken at another stop length than the UART's own.
+constexpr double kStopOdds = 10.0;
 constexpr double kFineStep = 0.25;  // samples, in the last refinement of a start
 // A character's own timing counts for at most this much (in bits) once the tracker has settled:
 // one with few level changes places itself poorly.
@@ -73,7 +79,8 @@ CharacterSync::CharacterSync(const CharacterFrame& frame, double samplesPerBit,
       nominalBit_(samplesPerBit),
       bit_(samplesPerBit),
       period_(frame.LengthInBits() * samplesPerBit),
-      nominalPeriod_(period_) {}
+      nominalPeriod_(period_),
+      stopBits_(frame.stopHalves / 2.0) {}
 
 void CharacterSync::Restart(std::int64_t from) {
   locked_ = false;
@@ -87,17 +94,38 @@ void CharacterSync::Forget() {
   followed_ = 0;
   taken_ = {};
   bit_ = nominalBit_;
+  stopBits_ = frame_.stopHalves / 2.0;
+}
+
+double CharacterSync::Period(double bit, double stopBits) const {
+  return (frame_.LeadingBits() + stopBits) * bit;
 }
 
 CharacterSync::Placed CharacterSync::HuntBest(Look& look, std::int64_t from,
                                               std::int64_t to) const {
-  if (followed_ > 0) return Best(look, from, to, kHuntRun, bit_);
-  Placed best;
-  for (const double rate : kHuntRates) {
-    const Placed here = Best(look, from, to, kHuntRun, nominalBit_ * (1.0 + rate));
-    if (here.score > best.score) best = here;
+  // At the rate learned, else over the range of rates; at the UART's own stop length unless
+  // another is clearly likelier. A stop length learned other than the UART's is kept unless its
+  // own is clearly likelier (it may have been learned from what came before the signal).
+  const double ownStop = frame_.stopHalves / 2.0;
+  const double known = followed_ > 0 ? stopBits_ : ownStop;
+  Placed own;
+  Placed other;
+  for (const double stop : kHuntStops) {
+    if (followed_ > 0 && stop != known && stop != ownStop) continue;
+    Placed& best = stop == known ? own : other;
+    if (followed_ > 0) {
+      const Placed here =
+          Best(look, from, to, kHuntRun, bit_, stop == known ? period_ : Period(bit_, stop));
+      if (here.score > best.score) best = here;
+      continue;
+    }
+    for (const double rate : kHuntRates) {
+      const double bit = nominalBit_ * (1.0 + rate);
+      const Placed here = Best(look, from, to, kHuntRun, bit, Period(bit, stop));
+      if (here.score > best.score) best = here;
+    }
   }
-  return best;
+  return other.score - own.score > kStopOdds ? other : own;
 }
 
 std::int64_t CharacterSync::Position() const {
@@ -130,7 +158,7 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   if (from > look.limits.limit || LastNeeded(static_cast<double>(to)) > look.history.Newest()) {
     return std::nullopt;
   }
-  const Placed placed = Best(look, from, to, 1, bit_);
+  const Placed placed = Best(look, from, to, 1, bit_, period_);
   // Found just after the squelch closed: what comes after a signal, or another's beside it.
   if (placed.start > static_cast<double>(look.limits.limit)) return std::nullopt;
   const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
@@ -160,6 +188,7 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
     // As a UART does at each start bit, the next start is hunted for, at any rate.
     followed_ = 0;
     bit_ = nominalBit_;
+    stopBits_ = frame_.stopHalves / 2.0;
     Restart(from);
     return std::nullopt;
   }
@@ -196,7 +225,7 @@ std::optional<bool> CharacterSync::ComesBack(Look& look) const {
     const auto to = static_cast<std::int64_t>(std::floor(at + kSearchBits * bit_));
     if (from > look.limits.limit) return false;
     if (LastNeeded(static_cast<double>(to)) > look.history.Newest()) return std::nullopt;
-    const Placed placed = Best(look, from, to, 1, bit_);
+    const Placed placed = Best(look, from, to, 1, bit_, period_);
     if (placed.start > static_cast<double>(look.limits.limit)) return false;
     const FrameScorer::Score score =
         scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
@@ -246,7 +275,7 @@ CharacterSync::LateFind CharacterSync::LateStart(Look& look, std::int64_t from) 
     if (LastNeeded(static_cast<double>(t + width)) > look.history.Newest())
       return {.wait = true, .placed = std::nullopt};
     if (look.Llr(std::llround(static_cast<double>(t) + bit_)) >= 0.0) continue;
-    const Placed placed = Best(look, t, t + width, 1, bit_);
+    const Placed placed = Best(look, t, t + width, 1, bit_, period_);
     const FrameScorer::Score score =
         scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
     if (placed.start <= static_cast<double>(look.limits.limit) && Follows(look, score) &&
@@ -287,11 +316,12 @@ bool CharacterSync::CheckPlace(Look& look) {
     return false;
   }
   checkPlace_ = false;
-  const Placed best = Best(look, from, to, kHuntRun, bit_);
+  const Placed best = Best(look, from, to, kHuntRun, bit_, period_);
   if (std::abs(best.start - expected_) <= kSearchBits * bit_) return true;
   const Placed here =
       Best(look, static_cast<std::int64_t>(std::ceil(expected_ - kSearchBits * bit_)),
-           static_cast<std::int64_t>(std::floor(expected_ + kSearchBits * bit_)), kHuntRun, bit_);
+           static_cast<std::int64_t>(std::floor(expected_ + kSearchBits * bit_)), kHuntRun, bit_,
+           period_);
   if (best.score - here.score <= kHuntOdds) return true;
   Restart(from);
   return false;
@@ -301,7 +331,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
   const auto back = static_cast<std::int64_t>(std::floor(kHuntBackBits * nominalBit_));
   const auto ahead = static_cast<std::int64_t>(std::ceil(nominalPeriod_));
   const auto skip = static_cast<std::int64_t>(std::ceil(nominalBit_));
-  const double longest = nominalPeriod_ * (1.0 + kRateRange);
+  const double longest = Period(nominalBit_, kLongestStop) * (1.0 + kRateRange);
   while (huntFrom_ <= look.limits.limit) {
     const double last = static_cast<double>(huntFrom_ + ahead) + (kHuntRun - 1) * longest;
     if (LastNeeded(last) > look.history.Newest()) break;
@@ -325,8 +355,8 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     }
     // A run that starts with a character of few level changes (LTRS after a pause) may score
     // below the run after it: the character a period earlier is the first.
-    const Placed earlier = Refine(look, placed.start - frame_.LengthInBits() * placed.bit,
-                                  kEarlierReach, 1, placed.bit);
+    const Placed earlier =
+        Refine(look, placed.start - placed.period, kEarlierReach, 1, placed.bit, placed.period);
     if (earlier.start >= static_cast<double>(huntFrom_ - back)) {
       const FrameScorer::Score before =
           scorer_.Evaluate(look.history, look.levels, earlier.start, placed.bit);
@@ -340,7 +370,8 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     edges_ = 0;
     bit_ = placed.bit;
     timing_ = placed.start;
-    period_ = frame_.LengthInBits() * bit_;
+    period_ = placed.period;
+    stopBits_ = period_ / bit_ - frame_.LeadingBits();
     followed_ = std::min(followed_, kRelockCharacters);
     expected_ = timing_ + period_;
     Took(look, timing_, bit_);
@@ -357,15 +388,16 @@ std::optional<CharacterSync::Placed> CharacterSync::Later(Look& look, const Plac
   // character: where one is clearly likelier there than the run framed as `placed` a
   // character on (over nearly the same stretch, so that a signal that grows stronger, as
   // after a fade, favours neither), it is the one.
-  const double period = frame_.LengthInBits() * placed.bit;
+  const double period = placed.period;
   const auto from = static_cast<std::int64_t>(std::ceil(placed.start + placed.bit / 2.0));
   const auto to = static_cast<std::int64_t>(
       std::floor(placed.start + period * (1.0 - kRateRange) - placed.bit / 2.0));
-  const double longest = nominalPeriod_ * (1.0 + kRateRange);
+  const double longest = Period(nominalBit_, kLongestStop) * (1.0 + kRateRange);
   const double last = std::max(static_cast<double>(to), placed.start + period + kEarlierReach);
   if (LastNeeded(last + (kHuntRun - 1) * longest) > look.history.Newest()) return std::nullopt;
   const Placed later = HuntBest(look, from, to);
-  const Placed next = Refine(look, placed.start + period, kEarlierReach, kHuntRun, placed.bit);
+  const Placed next =
+      Refine(look, placed.start + period, kEarlierReach, kHuntRun, placed.bit, placed.period);
   if (later.score - next.score <= kHuntOdds ||
       later.start > static_cast<double>(look.limits.limit) ||
       !Plausible(look, scorer_.Evaluate(look.history, look.levels, later.start, later.bit))) {
@@ -374,9 +406,9 @@ std::optional<CharacterSync::Placed> CharacterSync::Later(Look& look, const Plac
   return later;
 }
 
-double CharacterSync::RoughScore(Look& look, std::int64_t start, int run, double bit) const {
+double CharacterSync::RoughScore(Look& look, std::int64_t start, int run, double bit,
+                                 double period) const {
   double total = 0.0;
-  const double period = frame_.LengthInBits() * bit;
   for (int k = 0; k < run; ++k) {
     const double t = static_cast<double>(start) + k * period;
     total += look.Llr(std::llround(t)) / 2.0 - look.Llr(std::llround(t + bit)) / 2.0;
@@ -388,9 +420,9 @@ double CharacterSync::RoughScore(Look& look, std::int64_t start, int run, double
   return total;
 }
 
-double CharacterSync::FineScore(Look& look, double start, int run, double bit) const {
+double CharacterSync::FineScore(Look& look, double start, int run, double bit,
+                                double period) const {
   double total = 0.0;
-  const double period = frame_.LengthInBits() * bit;
   for (int k = 0; k < run; ++k) {
     total += scorer_.Likeliest(look.history, look.levels, start + k * period, bit);
   }
@@ -398,38 +430,41 @@ double CharacterSync::FineScore(Look& look, double start, int run, double bit) c
 }
 
 CharacterSync::Placed CharacterSync::Refine(Look& look, double around, double reach, int run,
-                                            double bit) const {
+                                            double bit, double period) const {
   // Halving steps: in phase, the sums are sharp in time, so the start is placed to a fraction
   // of a sample.
-  Placed best{.start = around, .bit = bit, .score = FineScore(look, around, run, bit)};
+  Placed best{.start = around,
+              .bit = bit,
+              .period = period,
+              .score = FineScore(look, around, run, bit, period)};
   for (double step = reach; step >= kFineStep; step /= 2.0) {
     const double centre = best.start;
     for (const double t : {centre - step, centre + step}) {
-      const double s = FineScore(look, t, run, bit);
-      if (s > best.score) best = {.start = t, .bit = bit, .score = s};
+      const double s = FineScore(look, t, run, bit, period);
+      if (s > best.score) best = {.start = t, .bit = bit, .period = period, .score = s};
     }
   }
   return best;
 }
 
 CharacterSync::Placed CharacterSync::Best(Look& look, std::int64_t from, std::int64_t to, int run,
-                                          double bit) const {
+                                          double bit, double period) const {
   // The few best starts bit by bit, each then refined in phase.
   constexpr int kCandidates = 3;
   std::array<std::pair<double, std::int64_t>, kCandidates> top;
   top.fill({-1e300, from});
   const auto apart = static_cast<std::int64_t>(bit / 4.0);
   for (std::int64_t t = from; t <= to; ++t) {
-    const double s = RoughScore(look, t, run, bit);
+    const double s = RoughScore(look, t, run, bit, period);
     auto near = std::find_if(top.begin(), top.end(),
                              [&](const auto& c) { return std::abs(c.second - t) <= apart; });
     if (near == top.end()) near = std::min_element(top.begin(), top.end());
     if (s > near->first) *near = {s, t};
   }
-  Placed best{.start = static_cast<double>(from), .bit = bit, .score = -1e300};
+  Placed best{.start = static_cast<double>(from), .bit = bit, .period = period, .score = -1e300};
   for (const auto& [rough, t] : top) {
     if (rough <= -1e300) continue;
-    const Placed refined = Refine(look, static_cast<double>(t), 2.0, run, bit);
+    const Placed refined = Refine(look, static_cast<double>(t), 2.0, run, bit, period);
     if (refined.score > best.score) best = refined;
   }
   return best;
@@ -557,11 +592,13 @@ void CharacterSync::Follow(double found) {
   const double limit = std::max(kErrorClampBits, alpha * kSearchBits) * bit_;
   const double error = std::clamp(found - expected_, -limit, limit);
   timing_ = expected_ + alpha * error;
-  period_ = std::clamp(period_ + beta * error, nominalPeriod_ * (1.0 - kRateRange),
-                       nominalPeriod_ * (1.0 + kRateRange));
+  const double nominal = Period(nominalBit_, stopBits_);
+  period_ = std::clamp(period_ + beta * error, nominal * (1.0 - kRateRange),
+                       nominal * (1.0 + kRateRange));
   expected_ = timing_ + period_;
-  // Characters back to back: the bits are the period's share (the stop bits as ours).
-  bit_ = ClampBit(period_ / frame_.LengthInBits());
+  // Characters back to back: the bits are the period's share (the stop bits as the hunt found
+  // them).
+  bit_ = ClampBit(period_ / (frame_.LeadingBits() + stopBits_));
 }
 
 }  // namespace stentor

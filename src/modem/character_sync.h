@@ -26,20 +26,23 @@ struct FoundCharacter {
 
 // Finds the characters in the history and their timing, as a UART does from each start bit,
 // tolerating a far transmitter whose rate is a few percent off the nominal (45.45 baud
-// received at 45, say).
+// received at 45, say), and whose stop bits are 1 or 2 where the UART's are 1.5 (a UART checks
+// one stop bit and then waits for the next start).
 //
 // Hunting (after silence, a pause on mark or a lost character), a window that turns to space
 // may be a start bit; the start is then placed where a character is likeliest, over one
-// character period from there (and, for a new signal, over rates within kRateRange), weighing also
-// the two characters that would follow it without a pause (so that in a run of characters it is
-// their starts that are found, not a space among their data bits). Found, the next character is
-// looked for where this one's stop bits end, a third of a bit either side; each start is refined
-// over its whole character and tracked from one to the next, the period learning the far station's
-// character length within kRateRange of the nominal, and the bit length following from it. When a
-// character there is less likely than a pause on mark (or than noise alone), the sync hunts again,
-// with the rate it learned, unless it is only too weak and one of the next two is strong again
-// (a fade's null): that one is taken on the lock's timing; when the characters keep turning up at
-// the edge of where they are looked for, the rate it learned is not theirs (it was learned from
+// character period from there (and, for a new signal, over rates within kRateRange and over stop
+// lengths of 1, 1.5 and 2 bits, another than the UART's own only where clearly likelier),
+// weighing also the two characters that would follow it without a pause (so that in a run of
+// characters it is their starts that are found, not a space among their data bits). Found, the next
+// character is looked for where this one's stop bits end, a third of a bit either side; each start
+// is refined over its whole character and tracked from one to the next, the period learning the far
+// station's character length within kRateRange of the nominal at the stop length found, and the bit
+// length following from it. When a character there is less likely than a pause on mark (or than
+// noise alone), the sync hunts again, with the rate it learned, unless it is only too weak and one
+// of the next two is strong again (a fade's null): that one is taken on the lock's timing; when the
+// characters keep turning up at the edge of where they are looked for, the rate it learned is not
+// theirs (it was learned from
 // what came before the signal), and it hunts again at any rate. When a stop bit holds space (a
 // framing error), the run of characters that follows is looked for over a whole character period: a
 // lock taken up again in the wrong place (a space among a character's bits taken for a start bit)
@@ -80,13 +83,15 @@ class CharacterSync {
   struct Placed {
     double start = 0.0;
     double bit = 0.0;
+    double period = 0.0;  // from one start to the next
     double score = -1e300;
   };
   std::optional<FoundCharacter> NextLocked(Look& look);
   std::optional<FoundCharacter> NextHunting(Look& look);
   // The likeliest start from `from` to `to` of `run` characters in a row with bits `bit` long,
   // to a fraction of a sample.
-  Placed Best(Look& look, std::int64_t from, std::int64_t to, int run, double bit) const;
+  Placed Best(Look& look, std::int64_t from, std::int64_t to, int run, double bit,
+              double period) const;
   // Roughly, bit by bit from the kept ratios: quick enough for every sample of a hunt.
   // The likeliest start of a run of characters while hunting: at the rate learned, or over
   // the range of rates when none is.
@@ -94,9 +99,11 @@ class CharacterSync {
   // A run clearly likelier than `placed` in the character period after it (short of the next
   // character), else `placed`; empty while the history does not hold that period yet.
   std::optional<Placed> Later(Look& look, const Placed& placed) const;
-  double RoughScore(Look& look, std::int64_t start, int run, double bit) const;
-  double FineScore(Look& look, double start, int run, double bit) const;
-  Placed Refine(Look& look, double around, double reach, int run, double bit) const;
+  double RoughScore(Look& look, std::int64_t start, int run, double bit, double period) const;
+  double FineScore(Look& look, double start, int run, double bit, double period) const;
+  Placed Refine(Look& look, double around, double reach, int run, double bit, double period) const;
+  // A character from its start to the next one's, with the stop bits given.
+  double Period(double bit, double stopBits) const;
   bool Plausible(Look& look, const FrameScorer::Score& score) const;
   bool StopIsMark(Look& look, const FrameScorer::Score& score) const;
   bool StartIsSpace(Look& look, const FrameScorer::Score& score) const;
@@ -136,6 +143,7 @@ class CharacterSync {
   double bit_;         // samples per bit as the signal shows them
   double period_;      // samples per character, as followed
   double nominalPeriod_;
+  double stopBits_;  // the far station's stop length, in bits, as the hunt found it
   bool locked_ = false;
   bool checkPlace_ = false;  // a framing error: the place of the lock is checked
   int coasted_ = 0;          // characters in a row taken through a null

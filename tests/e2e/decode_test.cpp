@@ -108,8 +108,8 @@ TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSet
 // minimodem's transmission of the text at the rate ("rtty" for its 45.45 baud RTTY) into
 // in.wav, behind the seconds of silence; what went wrong, empty when it was written.
 std::string MinimodemRecording(const TempDir& dir, const std::string& text, const std::string& rate,
-                               int sampleRate, int silence) {
-  const std::string mode = rate == "rtty" ? "rtty" : rate + " --baudot --stopbits 1.5";
+                               int sampleRate, int silence, const std::string& stopBits) {
+  const std::string mode = rate == "rtty" ? "rtty" : rate + " --baudot --stopbits " + stopBits;
   const std::string command = "cd '" + dir.Path().string() + "' && printf '%s' '" + text +
                               "' | minimodem --tx " + mode + " -M 2125 -S 2295 -R " +
                               std::to_string(sampleRate) + " -f sent.wav 2>/dev/null";
@@ -135,25 +135,37 @@ struct FarRateRun {
   int sampleRate;
   int silence;  // seconds before the signal
   const char* text;
+  const char* stopBits = "1.5";
 };
 
-TEST(DecodeTest, MinimodemsTransmissionAFewPercentOffTheSettingDecodesExactly) {
+TEST(DecodeTest, MinimodemsTransmissionAFewPercentOffTheSettingOrItsStopBitsDecodesExactly) {
   if (!testing::MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
   constexpr FarRateRun kRuns[] = {
-      {100, "102", 8000, 0, "CQ CQ TEST DE QZ7XT"},  {100, "103", 8000, 0, "CQ CQ TEST DE QZ7XT"},
-      {100, "101", 48000, 2, "VVV VVV DE QZ2BH"},    {100, "97", 48000, 2, "CQ CQ TEST DE QZ7XT"},
-      {75, "76.5", 8000, 0, "TEST TEST 599"},        {75, "77", 8000, 2, "CQ CQ TEST DE QZ7XT"},
-      {75, "73", 48000, 0, "CQ CQ TEST DE QZ7XT"},   {50, "51.5", 48000, 2, "CQ CQ TEST DE QZ7XT"},
-      {50, "48.5", 8000, 0, "CQ CQ TEST DE QZ7XT"},  {45, "44.55", 48000, 2, "THE QUICK BROWN FOX"},
-      {45, "rtty", 48000, 2, "THE QUICK BROWN FOX"}, {45, "46.5", 8000, 2, "CQ CQ TEST DE QZ7XT"},
+      {100, "102", 8000, 0, "CQ CQ TEST DE QZ7XT"},
+      {100, "103", 8000, 0, "CQ CQ TEST DE QZ7XT"},
+      {100, "101", 48000, 2, "VVV VVV DE QZ2BH"},
+      {100, "97", 48000, 2, "CQ CQ TEST DE QZ7XT"},
+      {75, "76.5", 8000, 0, "TEST TEST 599"},
+      {75, "77", 8000, 2, "CQ CQ TEST DE QZ7XT"},
+      {75, "73", 48000, 0, "CQ CQ TEST DE QZ7XT"},
+      {50, "51.5", 48000, 2, "CQ CQ TEST DE QZ7XT"},
+      {50, "48.5", 8000, 0, "CQ CQ TEST DE QZ7XT"},
+      {45, "44.55", 48000, 2, "THE QUICK BROWN FOX"},
+      {45, "rtty", 48000, 2, "THE QUICK BROWN FOX"},
+      {45, "46.5", 8000, 2, "CQ CQ TEST DE QZ7XT"},
       {45, "43.7", 8000, 0, "CQ CQ TEST DE QZ7XT"},
+      // One or two stop bits, as a UART takes them too.
+      {45, "45.45", 8000, 2, "CQ CQ TEST DE QZ7XT", "1"},
+      {45, "45.45", 8000, 0, "CQ CQ TEST DE QZ7XT", "2"},
+      {100, "101", 48000, 0, "CQ CQ TEST DE QZ7XT", "1"},
+      {75, "74", 8000, 2, "CQ CQ TEST DE QZ7XT", "2"},
   };
   for (const FarRateRun& r : kRuns) {
-    SCOPED_TRACE("--tx " + std::string(r.rate) + " at the " + std::to_string(r.setting) +
-                 " setting, " + std::to_string(r.sampleRate) + " Hz, " + std::to_string(r.silence) +
-                 " s of silence before");
+    SCOPED_TRACE("--tx " + std::string(r.rate) + " --stopbits " + r.stopBits + " at the " +
+                 std::to_string(r.setting) + " setting, " + std::to_string(r.sampleRate) + " Hz, " +
+                 std::to_string(r.silence) + " s of silence before");
     TempDir dir;
-    ASSERT_EQ(MinimodemRecording(dir, r.text, r.rate, r.sampleRate, r.silence), "");
+    ASSERT_EQ(MinimodemRecording(dir, r.text, r.rate, r.sampleRate, r.silence, r.stopBits), "");
     const DecodeRun run =
         Decode(dir, "in.wav --baud " + std::to_string(r.setting) + " --unshift on");
     EXPECT_EQ(run.status, 0) << run.err;

@@ -1,7 +1,8 @@
-// The far station's rate a few percent off the rate the UART is set to, at every setting: as a
-// UART resynchronises on every start bit, every character must come out as sent, whether the
-// transmission is one line or a long text, from a recording's first sample or behind seconds of
-// silence, on tune or a few hertz off it, clean or in noise, at 8000 or 48000 Hz.
+// The far station's rate a few percent off the rate the UART is set to, at every setting, and its
+// stop bits other than the UART's: as a UART resynchronises on every start bit, every character
+// must come out as sent, whether the transmission is one line or a long text, from a recording's
+// first sample or behind seconds of silence, on tune or a few hertz off it, clean or in noise, at
+// 8000 or 48000 Hz.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,35 @@ std::vector<std::uint8_t> Decode(AfskDemodulator& demodulator, std::span<const f
   return bytes;
 }
 
+// The characters decoded from a transmission sent at `sent` baud with `stopHalves` half bits of
+// stop, the UART at `setting` with its one and a half.
+void ExpectEveryCharacter(const Transmission& t, double setting, double sent, int stopHalves) {
+  const std::vector<std::uint8_t> codes = MinimodemEncode(t.longText ? kLongText : kLine);
+  const AfskTones tuned;
+  SignalShape shape{.sampleRate = t.sampleRate,
+                    .tones = {tuned.mark + t.offTune, tuned.space + t.offTune},
+                    .frame = kBaudot,
+                    .silence = t.silence,
+                    .lead = t.silence == 0.0 ? 0.05 : 0.3};
+  shape.frame.baud = sent;
+  shape.frame.stopHalves = stopHalves;
+  std::vector<float> signal = MakeSignal(shape, codes);
+  if (t.silence == 0.0) signal.resize(signal.size() + 4000);  // what a recording ends with
+  if (t.noisy) {
+    // Cut half a second after the signal's end: what the squelch lets through of the noise
+    // after a signal is not the matter here.
+    signal.resize(signal.size() - static_cast<std::size_t>((t.silence - 0.5) * t.sampleRate));
+    AddNoise(signal, shape, ModerateSnr(setting), 97);
+  }
+  CharacterFrame frame = kBaudot;
+  frame.baud = setting;
+  AfskDemodulator demodulator({.sampleRate = t.sampleRate, .tones = tuned, .frame = frame});
+  const std::vector<std::uint8_t> got = Decode(demodulator, signal);
+  EXPECT_EQ(got, codes) << t.what << ", sent at " << sent << " baud with " << stopHalves / 2.0
+                        << " stop bits:\n"
+                        << MinimodemDecode(got);
+}
+
 struct FarRate {
   double setting;  // baud, as the UART is programmed
   double percent;  // how far the far station's rate is off it
@@ -75,31 +105,38 @@ class FarStationRate : public ::testing::TestWithParam<FarRate> {};
 
 TEST_P(FarStationRate, EveryCharacterComesOutAsSent) {
   const FarRate& c = GetParam();
-  const double sent = c.setting * (1.0 + c.percent / 100.0);
   for (const Transmission& t : kTransmissions) {
-    const std::vector<std::uint8_t> codes = MinimodemEncode(t.longText ? kLongText : kLine);
-    const AfskTones tuned;
-    SignalShape shape{.sampleRate = t.sampleRate,
-                      .tones = {tuned.mark + t.offTune, tuned.space + t.offTune},
-                      .frame = kBaudot,
-                      .silence = t.silence,
-                      .lead = t.silence == 0.0 ? 0.05 : 0.3};
-    shape.frame.baud = sent;
-    std::vector<float> signal = MakeSignal(shape, codes);
-    if (t.silence == 0.0) signal.resize(signal.size() + 4000);  // what a recording ends with
-    if (t.noisy) {
-      // Cut half a second after the signal's end: what the squelch lets through of the noise
-      // after a signal is not the matter here.
-      signal.resize(signal.size() - static_cast<std::size_t>((t.silence - 0.5) * t.sampleRate));
-      AddNoise(signal, shape, ModerateSnr(c.setting), 97);
-    }
-    CharacterFrame frame = kBaudot;
-    frame.baud = c.setting;
-    AfskDemodulator demodulator({.sampleRate = t.sampleRate, .tones = tuned, .frame = frame});
-    const std::vector<std::uint8_t> got = Decode(demodulator, signal);
-    EXPECT_EQ(got, codes) << t.what << ", sent at " << sent << " baud:\n" << MinimodemDecode(got);
+    ExpectEveryCharacter(t, c.setting, c.setting * (1.0 + c.percent / 100.0), 3);
   }
 }
+
+struct FarStop {
+  double setting;
+  int stopHalves;  // the far station's stop bits, in half bits
+};
+
+class FarStationStopBits : public ::testing::TestWithParam<FarStop> {};
+
+TEST_P(FarStationStopBits, EveryCharacterComesOutAsSent) {
+  // A UART that checks its stop bit and then waits for the next start takes characters with one
+  // or two stop bits as well as with one and a half.
+  const FarStop& c = GetParam();
+  for (const double percent : {-3.0, 0.0, 2.5}) {
+    for (const std::size_t i : {0U, 2U, 5U}) {
+      ExpectEveryCharacter(kTransmissions[i], c.setting, c.setting * (1.0 + percent / 100.0),
+                           c.stopHalves);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, FarStationStopBits,
+                         ::testing::Values(FarStop{45.0, 2}, FarStop{45.0, 4}, FarStop{50.0, 2},
+                                           FarStop{50.0, 4}, FarStop{75.0, 2}, FarStop{75.0, 4},
+                                           FarStop{100.0, 2}, FarStop{100.0, 4}),
+                         [](const auto& param) {
+                           return "At" + std::to_string(static_cast<int>(param.param.setting)) +
+                                  (param.param.stopHalves == 2 ? "OneStopBit" : "TwoStopBits");
+                         });
 
 std::vector<FarRate> Grid() {
   std::vector<FarRate> grid;
