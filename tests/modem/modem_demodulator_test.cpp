@@ -8,13 +8,14 @@
 #include <string>
 
 #include "modem/afsk_demodulator.h"
-#include "modem/lowpass_design.h"
 #include "modem/modem_signal.h"
 
 namespace stentor {
 namespace {
 
 using testing::AddNoise;
+using testing::BandPassed;
+using testing::EditDistance;
 using testing::FadeUpperTone;
 using testing::MakeSignal;
 using testing::SignalShape;
@@ -156,21 +157,6 @@ struct FadeCase {
   double at = 0.0;
   std::size_t lost = 0;  // characters that may be lost or wrong: those under the noise
 };
-
-std::size_t EditDistance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  std::vector<std::size_t> previous(b.size() + 1);
-  std::vector<std::size_t> current(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t differ = a[i - 1] != b[j - 1] ? 1 : 0;
-      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + differ});
-    }
-    previous.swap(current);
-  }
-  return previous[b.size()];
-}
 
 class DemodulatorThroughAFade : public ::testing::TestWithParam<FadeCase> {};
 
@@ -631,26 +617,6 @@ TEST(Demodulator, NoiseAloneDecodesNothing) {
   }
 }
 
-// The samples through a band-pass filter `width` Hz wide around `centre`, as a receiver's
-// narrow RTTY filter passes them.
-std::vector<float> NarrowFiltered(const std::vector<float>& samples, double centre, double width) {
-  const std::vector<float> lowpass = DesignLowpass(8000.0, width / 2.0, width / 2.0 + 60.0);
-  std::vector<float> bandpass(lowpass.size());
-  const double middle = static_cast<double>(lowpass.size() / 2);
-  for (std::size_t k = 0; k < lowpass.size(); ++k) {
-    bandpass[k] = static_cast<float>(
-        2.0 * lowpass[k] *
-        std::cos(2.0 * std::numbers::pi * centre * (static_cast<double>(k) - middle) / 8000.0));
-  }
-  std::vector<float> out(samples.size());
-  for (std::size_t n = bandpass.size(); n < samples.size(); ++n) {
-    double sum = 0.0;
-    for (std::size_t k = 0; k < bandpass.size(); ++k) sum += bandpass[k] * samples[n - k];
-    out[n] = static_cast<float>(sum);
-  }
-  return out;
-}
-
 TEST(Demodulator, NoiseThroughANarrowFilterDecodesNothing) {
   // A receiver's 300 or 500 Hz filter around the tones and no station: the noise stands as
   // high at the tones as anywhere the filter passes, but the band beyond is far below it.
@@ -662,13 +628,13 @@ TEST(Demodulator, NoiseThroughANarrowFilterDecodesNothing) {
     std::vector<float> samples(8000 * 60);
     for (float& s : samples) s = static_cast<float>(noise(generator));
     AfskDemodulator quiet({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
-    EXPECT_LE(Decode(quiet, NarrowFiltered(samples, 2210.0, width)).size(), 2U);
+    EXPECT_LE(Decode(quiet, BandPassed(samples, 8000.0, 2210.0, width)).size(), 2U);
     // ... while a station there decodes whole through the same filter.
     SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot, .silence = 3.0};
     std::vector<float> signal = MakeSignal(shape, kBaudotText);
     AddNoise(signal, shape, 0.0, 23);
     AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
-    EXPECT_EQ(Decode(demodulator, NarrowFiltered(signal, 2210.0, width)), kBaudotText);
+    EXPECT_EQ(Decode(demodulator, BandPassed(signal, 8000.0, 2210.0, width)), kBaudotText);
   }
 }
 
@@ -686,7 +652,7 @@ TEST(Demodulator, AStationOffTuneThroughANarrowFilterIsFramedFromItsFirstCharact
     AddNoise(signal, shape, 3.0, seed);
     AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
     const std::vector<std::uint8_t> got =
-        Decode(demodulator, NarrowFiltered(signal, 2310.0, 500.0));
+        Decode(demodulator, BandPassed(signal, 8000.0, 2310.0, 500.0));
     // The text whole from its first character on; what the squelch lets through of the noise
     // around it is tested above and below.
     EXPECT_TRUE(std::search(got.begin(), got.end(), kBaudotText.begin(), kBaudotText.end()) !=

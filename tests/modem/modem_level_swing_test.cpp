@@ -23,21 +23,6 @@ const std::vector<std::uint8_t> kText{
     31, 14, 23, 4, 14, 23, 4, 9,  1,  4,  23, 17, 27, 23, 31, 3,  25, 14, 4,  23, 17, 27, 23, 31,
     3,  25, 14, 4, 7,  10, 4, 27, 16, 24, 24, 4,  12, 10, 4,  27, 22, 23, 10, 4,  15, 8,  2};
 
-std::size_t EditDistance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 struct SwingCase {
   const char* name;
   double hertz;       // swings a second

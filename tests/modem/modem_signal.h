@@ -3,6 +3,7 @@
 // Synthetic signals for the modem tests: our modulator's output with a lead and a tail of
 // mark, silence around it, white Gaussian noise from a fixed seed.
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -117,6 +118,23 @@ void FadeUpperTone(std::vector<float>& samples, double sampleRate, double split,
     out[n] = static_cast<float>(low + gain(t) * (samples[n] - low));
   }
   samples.swap(out);
+}
+
+// Edit distance between what was decoded and what was sent, in characters.
+inline std::size_t EditDistance(const std::vector<std::uint8_t>& a,
+                                const std::vector<std::uint8_t>& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 }  // namespace stentor::testing

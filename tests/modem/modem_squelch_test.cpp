@@ -22,6 +22,7 @@ namespace {
 
 using testing::AddNoise;
 using testing::BandPassed;
+using testing::EditDistance;
 using testing::MakeSignal;
 using testing::SignalShape;
 
@@ -191,22 +192,6 @@ INSTANTIATE_TEST_SUITE_P(Sources, NothingDecodedFrom,
 
 class StationThroughANarrowFilter : public ::testing::TestWithParam<double> {};
 
-// Edit distance, in characters.
-std::size_t Distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 TEST_P(StationThroughANarrowFilter, DecodesWhole) {
   // A station through the receiver's filter that lets the noise above decode nothing, about
   // 10 dB over the noise in a bit's bandwidth, with seconds of that noise before and after.
@@ -239,8 +224,8 @@ TEST_P(StationThroughANarrowFilter, DecodesWeakAsWithoutIt) {
   std::vector<float> signal = MakeSignal(shape, sent);
   AddNoise(signal, shape, 7.0 - 10.0 * std::log10(3000.0 / baud), 9);
   const std::size_t filtered =
-      Distance(Decode(baud, BandPassed(signal, kRate, kCentre, 470.0)), sent);
-  const std::size_t open = Distance(Decode(baud, signal), sent);
+      EditDistance(Decode(baud, BandPassed(signal, kRate, kCentre, 470.0)), sent);
+  const std::size_t open = EditDistance(Decode(baud, signal), sent);
   EXPECT_LE(filtered, open + sent.size() / 20) << open;
 }
 
