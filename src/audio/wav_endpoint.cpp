@@ -73,28 +73,30 @@ bool WavEndpoint::Usable(std::string* problem) {
 bool WavEndpoint::Open(std::string* problem) {
   Close();
   if (!Usable(problem)) return false;
-  sampleRate_ = kDefaultRate;
-  if (!input_.empty()) {
-    if (!reader_.Open(input_, problem)) return false;
-    sampleRate_ = reader_.SampleRate();
+  if (!started_) {
+    sampleRate_ = kDefaultRate;
+    if (!input_.empty()) {
+      if (!reader_.Open(input_, problem)) return false;
+      sampleRate_ = reader_.SampleRate();
+    }
+    started_ = true;
   }
+  open_ = true;
   return true;
 }
 
 void WavEndpoint::Close() {
-  // The recording stays open: the next transmission of the run goes on in it.
+  // The recording of what is sent stays open: the next transmission of the run goes on in it.
+  // The one received goes on where it was, on its own clock, as the air does while a new
+  // speed or framing is set: started again, it would show what was received once more.
+  open_ = false;
   betweenDue_ = writer_.IsOpen();
-  reader_.Close();
-  ahead_.clear();
-  aheadAt_ = 0;
-  receivingSince_.reset();
   playingSince_.reset();
-  received_ = 0;
   played_ = 0;
 }
 
 bool WavEndpoint::Receive(Micros now, std::vector<float>& samples, std::string*) {
-  if (!reader_.IsOpen()) return true;
+  if (!Receiving()) return true;
   if (!receivingSince_) receivingSince_ = now;
   const std::int64_t due = SamplesIn(now - *receivingSince_, sampleRate_) - received_;
   if (due <= 0) return true;

@@ -9,9 +9,10 @@
 namespace stentor {
 
 // Sound files as a modem's audio: a recording received at its own pace on the monotonic
-// clock, from the moment the line is first caught up after opening (once; then the line is
-// quiet), and what is sent written to a file (at the recording's rate, else 8000 Hz), while
-// the transmitter is keyed and until the last character has gone out.
+// clock, from the moment the line is first caught up after the first opening (once; then the
+// line is quiet; a reopening of the port goes on where it was, and the samples due meanwhile
+// come with the next catching up), and what is sent written to a file (at the recording's rate,
+// else 8000 Hz), while the transmitter is keyed and until the last character has gone out.
 //
 // One recording per run: it is created at the first transmission and holds every
 // transmission of the run back to back, across reopenings of the port, until the endpoint
@@ -33,7 +34,7 @@ class WavEndpoint final : public AudioEndpoint {
   Micros WakePeriod() const override { return kWakePeriod; }
   Micros SendingWakePeriod() const override { return kSendingWakePeriod; }
   Micros Step() const override { return kStep; }
-  bool Receiving() const override { return reader_.IsOpen(); }
+  bool Receiving() const override { return open_ && reader_.IsOpen(); }
 
   bool Receive(Micros now, std::vector<float>& samples, std::string* problem) override;
   std::size_t PlayWanted(Micros now) override;
@@ -71,6 +72,8 @@ class WavEndpoint final : public AudioEndpoint {
   std::int64_t received_ = 0;
   std::optional<Micros> playingSince_;
   std::int64_t played_ = 0;
+  bool started_ = false;  // the recording received has been opened (once a run)
+  bool open_ = false;
   bool betweenDue_ = false;  // a transmission has ended since the recording was last written
 };
 

@@ -96,6 +96,39 @@ TEST_F(WavLineTest, ReceivesARecordingAtItsOwnPace) {
   EXPECT_EQ(line->StatusNote(), "");
 }
 
+TEST_F(WavLineTest, AReopeningGoesOnWhereTheRecordingWasInsteadOfStartingItAgain) {
+  // A new speed, F4 and back reopen the port while a recording plays: the air goes on, and
+  // what was received does not come again.
+  const std::string input = folder_.File("in.wav");
+  const std::vector<float> signal = MakeSignal(SignalShape{}, kText);
+  WriteWav(input, signal, 8000);
+  const Micros length = static_cast<Micros>(signal.size()) * kMicrosPerSecond / 8000;
+
+  auto line = WavLine("wav:" + input);
+  ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
+  std::vector<std::uint8_t> got;
+  bool reopened = false;
+  for (Micros now = 1'000'000; now <= 1'000'000 + length + kMicrosPerSecond; now += kStep) {
+    line->CatchUp(now);
+    while (auto byte = line->Receive()) got.push_back(*byte);
+    if (!reopened && got.size() >= 6) {
+      // Between two characters, as the key is most often pressed.
+      line->Close();
+      ASSERT_TRUE(line->Open(kBaudot, {.dtr = true, .rts = false}));
+      reopened = true;
+    }
+  }
+  ASSERT_TRUE(reopened);
+  ASSERT_GE(got.size(), 8u);
+  EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + 6),
+            std::vector<std::uint8_t>(kText.begin(), kText.begin() + 6));
+  // At most the character in the air at the reopening is lost; none comes twice.
+  EXPECT_LE(got.size(), kText.size());
+  EXPECT_GE(got.size(), kText.size() - 1);
+  EXPECT_EQ(std::vector<std::uint8_t>(got.end() - 5, got.end()),
+            std::vector<std::uint8_t>(kText.end() - 5, kText.end()));
+}
+
 TEST_F(WavLineTest, ARecordingAtAStudioRateDecodes) {
   // Sound cards and receivers record at 96 and 192 kHz as often as at 48.
   for (const int rate : {96000, 192000}) {
