@@ -31,6 +31,12 @@ constexpr double kOpenRatio = 1.9;     // on the short average, twice running
 constexpr double kSteadyOffset = 5.0;  // Hz the tones may move between those two
 constexpr double kToneSeen = 1.5;      // each tone's lobe over the floor, to open
 constexpr double kCloseRatio = 1.25;   // on the last transform alone, twice running
+// A station that retunes by more than the follow range (a nudge of its dial, a split-tone station)
+// is gone from the short average where it was, which holds under this share of what the long one
+// does there, while a keyed pair this times stronger, both its tones seen, stands elsewhere in
+// the short average: the tones have moved there.
+constexpr double kMovedShare = 0.5;
+constexpr double kMovedRatio = 3.0;
 // The short average holding this times what the last transform does: it holds a signal that
 // has gone.
 constexpr double kStaleRatio = 1.5;
@@ -200,6 +206,7 @@ void SpectrumWatch::Follow(double currentBins) {
     offset_ = swapped * binWidth_;
     return;
   }
+  if (Moved(currentBins)) return;
   // A pair of tones much stronger elsewhere: another signal has come up, or these were
   // never the tones. Looked for over the whole range every few transforms only: the long
   // average it is looked for in takes seconds to show such a pair.
@@ -216,6 +223,23 @@ void SpectrumWatch::Follow(double currentBins) {
   const double found = Search(currentBins - follow, currentBins + follow, false) * binWidth_;
   offset_ = std::clamp(offset_ + std::clamp(found - offset_, -kFollowStep, kFollowStep),
                        -setup_.searchRange, setup_.searchRange);
+}
+
+bool SpectrumWatch::Moved(double currentBins) {
+  const double range = setup_.searchRange / binWidth_;
+  if (LobePower(fast_, currentBins) >= kMovedShare * LobePower(slow_, currentBins)) return false;
+  const double found = Search(fast_, -range, range, true);
+  const auto [mark, space] = Lobes(fast_, found);
+  if (std::abs(found - currentBins) * binWidth_ <= kFollowRange ||
+      PairPower(fast_, found) <= kMovedRatio * PairPower(fast_, currentBins) ||
+      std::min(mark, space) < kToneSeen * floor_ || !Keyed(found * binWidth_)) {
+    return false;
+  }
+  // The long average still holds the tones where they were: it starts again from the short.
+  offset_ = found * binWidth_;
+  slow_ = fast_;
+  slowCount_ = kFastSeconds / (static_cast<double>(hop_) / setup_.sampleRate);
+  return true;
 }
 
 void SpectrumWatch::Average(std::vector<float>& spectrum, double weight) const {
@@ -345,7 +369,11 @@ bool SpectrumWatch::PairBeyond(const std::vector<float>& spectrum, double ratio)
 }
 
 double SpectrumWatch::Search(double fromBins, double toBins, bool pairs) const {
-  const std::vector<float>& spectrum = present_ ? slow_ : fast_;
+  return Search(present_ ? slow_ : fast_, fromBins, toBins, pairs);
+}
+
+double SpectrumWatch::Search(const std::vector<float>& spectrum, double fromBins, double toBins,
+                             bool pairs) const {
   const auto power = [&](double offsetBins) {
     return pairs ? PairPower(spectrum, offsetBins) : LobePower(spectrum, offsetBins);
   };

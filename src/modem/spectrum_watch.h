@@ -13,7 +13,8 @@ namespace stentor {
 // of its length:
 // - where the tones are: the frequency offset at which the pair of tone lobes holds the most
 //   power, searched over the whole range while no signal is there and followed slowly (a few
-//   Hz a second) while one is, so that a fading tone cannot pull it a shift away;
+//   Hz a second) while one is, so that a fading tone cannot pull it a shift away, and taken
+//   where the tones went when they jump further than that (the far station retuned);
 // - the noise floor: the mean power outside the two lobes, within the flat band;
 // - whether a signal is there: the power in the two lobes over what noise alone would put
 //   there: opening on a short average once both tones are seen and hold still (or, for a
@@ -55,6 +56,8 @@ class SpectrumWatch {
  private:
   void Analyse();
   void Follow(double currentBins);
+  // The tones have moved further than following reaches: taken where they are now.
+  bool Moved(double currentBins);
   bool Returning() const;
   void Average(std::vector<float>& spectrum, double weight) const;
   // The bell that weighs a tone's lobe, centred on a place (in bins): the bins from `first`
@@ -78,6 +81,8 @@ class SpectrumWatch {
   double PairPower(const std::vector<float>& spectrum, double offsetBins) const;
   // The best offset in the range: of both tones together, or of the two lobes' sum.
   double Search(double fromBins, double toBins, bool pairs) const;
+  double Search(const std::vector<float>& spectrum, double fromBins, double toBins,
+                bool pairs) const;
   // The tones at the offset are one tone of a pair outside the range and what lies beside it:
   // that pair holds more than `ratio` times theirs.
   bool PairBeyond(const std::vector<float>& spectrum, double ratio) const;

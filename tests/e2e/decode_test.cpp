@@ -91,6 +91,41 @@ TEST(DecodeTest, MinimodemsTransmissionsOneStraightAfterAnotherDecodeExactly) {
   EXPECT_EQ(run.out, "CQ CQ DE QZ1ABC QZ1ABC UR 599 NR 014 NAME ALEX 73 TU SK ");
 }
 
+// A far station that retunes its tones 50 Hz up, or 40 Hz down, between two transmissions
+// sent straight one after the other: each of minimodem's transmissions idles on mark before
+// and after its characters, the tones jump in that idle, and every character after it
+// comes out.
+TEST(DecodeTest, MinimodemsTransmissionRetunedBetweenTwoLinesDecodesExactly) {
+  if (!testing::MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
+  for (const int jump : {50, -40}) {
+    SCOPED_TRACE(jump);
+    TempDir dir;
+    std::vector<float> samples;
+    for (const auto& [text, offset] : {std::pair{"CQ CQ DE QZ1ABC QZ1ABC 599 001 ", 0},
+                                       std::pair{"QTH MOSCOW 73 TU 12345 SK", jump}}) {
+      const std::string command = "cd '" + dir.Path().string() + "' && printf '" + text +
+                                  "' | minimodem --tx rtty -M " + std::to_string(2125 + offset) +
+                                  " -S " + std::to_string(2295 + offset) + " -R 8000 -f part.wav";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      WavReader reader;
+      std::string problem;
+      ASSERT_TRUE(reader.Open((dir / "part.wav").string(), &problem)) << problem;
+      std::vector<float> block(4096);
+      while (const std::size_t got = reader.Read(block)) {
+        samples.insert(samples.end(), block.begin(), block.begin() + static_cast<long>(got));
+      }
+    }
+    WavWriter writer;
+    std::string problem;
+    ASSERT_TRUE(writer.Open((dir / "in.wav").string(), kRecordingRate, &problem)) << problem;
+    ASSERT_TRUE(writer.Write(samples, &problem)) << problem;
+    writer.Close();
+    const DecodeRun run = Decode(dir, "in.wav --baud 45 --unshift on");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "CQ CQ DE QZ1ABC QZ1ABC 599 001 QTH MOSCOW 73 TU 12345 SK");
+  }
+}
+
 TEST(DecodeTest, AFarRateOfFortyFiveOrFortySixPointThreeDecodesAtTheFortyFiveSetting) {
   for (const double baud : {45.0, 46.3, 44.0}) {
     SCOPED_TRACE(baud);
