@@ -9,6 +9,8 @@ namespace stentor {
 namespace {
 
 constexpr std::array<int, 6> kRates{45, 50, 75, 100, 300, 1200};
+// The usual rate of amateur stations, which the 45 setting receives, as operators name it.
+constexpr std::string_view kStandardRate = "45.45";
 
 bool ReadNumber(std::string_view text, double* value) {
   const char* end = text.data() + text.size();
@@ -24,6 +26,10 @@ bool ReadSwitch(std::string_view text, std::optional<bool>* value) {
 }
 
 bool ReadRate(std::string_view text, int* baud) {
+  if (text == kStandardRate) {
+    *baud = kRates.front();
+    return true;
+  }
   double value = 0.0;
   if (!ReadNumber(text, &value)) return false;
   for (const int rate : kRates) {
@@ -45,7 +51,10 @@ bool ReadOption(std::string_view name, std::string_view value, DecodeOptions* op
   } else if (name == "--unshift") {
     good = ReadSwitch(value, &options->unshift);
   } else if (name == "--baud") {
-    good = ReadRate(value, &options->baud);
+    if (!ReadRate(value, &options->baud)) {
+      *problem = "--baud " + std::string(value) + ": not 45 (45.45), 50, 75, 100, 300 or 1200";
+      return false;
+    }
   } else {
     *problem = "unknown option " + std::string(name);
     return false;
@@ -65,6 +74,10 @@ std::optional<DecodeOptions> ParseDecodeOptions(std::span<const std::string_view
   DecodeOptions options;
   options.file = std::string(arguments.front());
   for (std::size_t i = 1; i < arguments.size(); i += 2) {
+    if (!arguments[i].starts_with("--")) {
+      *problem = std::string(arguments[i]) + ": one recording at a time";
+      return std::nullopt;
+    }
     if (i + 1 >= arguments.size()) {
       *problem = std::string(arguments[i]) + " needs a value";
       return std::nullopt;

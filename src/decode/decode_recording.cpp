@@ -1,6 +1,9 @@
 #include "decode/decode_recording.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
 
 #include "audio/make_modem_line.h"
 #include "audio/wav_file.h"
@@ -29,18 +32,29 @@ constexpr std::uint32_t kUartClock = 115200;
 
 // The [modem] settings: each key as the options give it, else as the configuration has it.
 // The transmitter is never keyed here, so PTT is none.
+// A value that cannot be used is named as it was given: the option, else the key.
 ModemSettings Settings(const DecodeOptions& options, const ConfigurationFile& configuration) {
   const auto configured = [&](std::string_view key) {
     return configuration.Read() ? configuration.Ini().ReadString("modem", CountedString(key)).Str()
                                 : std::string();
   };
-  return ParseModemSettings([&](std::string_view key) -> std::string {
+  const std::array<std::pair<std::string_view, const std::optional<std::string>*>, 3> given{
+      {{"mark", &options.mark}, {"shift", &options.shift}, {"reverse", &options.reverse}}};
+  ModemSettings settings = ParseModemSettings([&](std::string_view key) -> std::string {
     if (key == "ptt") return "";
-    if (key == "mark" && options.mark) return *options.mark;
-    if (key == "shift" && options.shift) return *options.shift;
-    if (key == "reverse" && options.reverse) return *options.reverse;
+    for (const auto& [name, value] : given) {
+      if (key == name && value->has_value()) return **value;
+    }
     return configured(key);
   });
+  for (const auto& [name, value] : given) {
+    if (!value->has_value()) continue;
+    const std::string asKey = "[modem] " + std::string(name) + "=" + **value + ":";
+    if (settings.problem.starts_with(asKey)) {
+      settings.problem.replace(0, asKey.size(), "--" + std::string(name) + " " + **value + ":");
+    }
+  }
+  return settings;
 }
 
 bool Unshift(const DecodeOptions& options, const ConfigurationFile& configuration) {

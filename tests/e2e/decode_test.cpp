@@ -280,5 +280,38 @@ TEST(DecodeTest, WhatCannotBeReadEndsWithStatusOneAndOneLine) {
   EXPECT_NE(bad.err.find("--baud 44"), std::string::npos) << bad.err;
 }
 
+TEST(DecodeTest, AValueThatCannotBeUsedIsNamedAsItWasGiven) {
+  TempDir dir;
+  ASSERT_EQ(WriteRttyRecording(dir / "in.wav", FarStation(U"CQ DE QZ1ABC"),
+                               {.baud = 45.45, .markSeconds = 0.5}),
+            "");
+  dir.WriteIni("[modem]\r\nmark=abc\r\nshift=170\r\n");
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* said;
+  };
+  for (const Case& c : {
+           Case{"in.wav", 1, "stentor: [modem] mark=abc: not a number from 300 to 3500 Hz\n"},
+           Case{"in.wav --mark 5000", 1,
+                "stentor: --mark 5000: not a number from 300 to 3500 Hz\n"},
+           Case{"in.wav --mark 2125 --shift 5", 1,
+                "stentor: --shift 5: not a number from 20 to 1000 Hz\n"},
+           Case{"in.wav --mark 2125 --reverse maybe", 1,
+                "stentor: --reverse maybe: not on or off\n"},
+           Case{"in.wav --baud 45.5", 2,
+                "stentor: --baud 45.5: not 45 (45.45), 50, 75, 100, 300 or 1200\n"},
+           Case{"in.wav other.wav", 2, "stentor: other.wav: one recording at a time\n"},
+           Case{"in.wav --mark 2125 other.wav", 2, "stentor: other.wav: one recording at a time\n"},
+       }) {
+    const DecodeRun run = Decode(dir, c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.said) << c.arguments;
+  }
+  // The standard rate by the name operators give it is the 45 setting.
+  EXPECT_EQ(Decode(dir, "in.wav --mark 2125 --baud 45.45").out, "CQ DE QZ1ABC");
+}
+
 }  // namespace
 }  // namespace stentor::e2e
