@@ -424,7 +424,7 @@ double CharacterSync::FineScore(Look& look, double start, int run, double bit,
                                 double period) const {
   double total = 0.0;
   for (int k = 0; k < run; ++k) {
-    total += scorer_.Likeliest(look.history, look.levels, start + k * period, bit);
+    total += likeliest_.Likeliest(scorer_, look.history, look.levels, start + k * period, bit);
   }
   return total;
 }

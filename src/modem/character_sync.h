@@ -7,6 +7,7 @@
 #include "modem/character_frame.h"
 #include "modem/energy_history.h"
 #include "modem/frame_scorer.h"
+#include "modem/likeliest_memo.h"
 #include "modem/tone_levels.h"
 
 namespace stentor {
@@ -157,7 +158,8 @@ class CharacterSync {
     double start = -1.0;
     ToneEnergies tones;  // what each tone held in it
   };
-  Taken taken_;  // the last character taken
+  Taken taken_;                      // the last character taken
+  mutable LikeliestMemo likeliest_;  // the scorer's, of the starts weighed lately
 };
 
 }  // namespace stentor

@@ -24,6 +24,7 @@ void EnergyHistory::Push(std::complex<float> mark, std::complex<float> space) {
 void EnergyHistory::Replace(std::int64_t index, std::complex<float> mark,
                             std::complex<float> space) {
   if (!Holds(index)) return;
+  ++changes_;
   entries_[static_cast<std::size_t>(index) % entries_.size()] = {mark, space, 0.0, 0, false};
   ForgetEvidence(index);
 }

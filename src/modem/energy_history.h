@@ -20,6 +20,9 @@ class EnergyHistory {
   // The newest sample's number, -1 before the first.
   std::int64_t Newest() const { return next_ - 1; }
   bool Holds(std::int64_t index) const;
+  // Bumped whenever a sample held is replaced, so that what was worked out from it can be
+  // worked out again.
+  std::uint32_t Changes() const { return changes_; }
 
   // The bit filters' sums for the window that ends at the sample (0 outside the history).
   std::complex<float> MarkSum(std::int64_t index) const { return At(index).mark; }
@@ -57,6 +60,7 @@ class EnergyHistory {
   std::vector<Entry> entries_;
   std::vector<KeptEvidence> evidence_;  // the sample's at index % size
   std::int64_t next_ = 0;
+  std::uint32_t changes_ = 0;
 };
 
 // What each tone held in a character begun at `start` (its bits `bit` samples long): the mean
