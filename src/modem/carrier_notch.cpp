@@ -71,6 +71,7 @@ CarrierNotch::CarrierNotch(const Setup& setup)
       follow_(1.0 / (kFollowSeconds * setup.sampleRate)),
       window_(size_),
       shortWindow_(size_ / 2),
+      twiddles_(FftTwiddles(size_)),
       input_(size_),
       looked_(size_) {
   for (std::vector<float>* window : {&window_, &shortWindow_}) {
@@ -241,7 +242,7 @@ std::vector<double> CarrierNotch::Spectrum() const {
   const std::vector<float>& window = looking_ == size_ ? window_ : shortWindow_;
   std::vector<std::complex<float>> buffer(looking_);
   for (std::size_t i = 0; i < looking_; ++i) buffer[i] = looked_[i] * window[i];
-  Fft(buffer);
+  Fft(buffer, twiddles_);
   std::vector<double> power(looking_);
   for (std::size_t i = 0; i < looking_; ++i) power[i] = std::norm(buffer[i]);
   return power;

@@ -108,7 +108,9 @@ class CarrierNotch {
   std::size_t bit_;  // samples
   double follow_;    // weight of a sample in a carrier's amplitude
   std::vector<float> window_;
-  std::vector<float> shortWindow_;           // for the newer half alone
+  std::vector<float> shortWindow_;  // for the newer half alone
+  // The transform's twiddles, for both lengths.
+  std::vector<std::complex<float>> twiddles_;
   std::size_t looking_ = 0;                  // samples in the look being made
   std::vector<std::complex<float>> input_;   // the last size_ samples, oldest at position_
   std::vector<std::complex<float>> looked_;  // the same, oldest first, as they are looked at
