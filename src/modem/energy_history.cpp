@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace stentor {
@@ -10,13 +11,18 @@ namespace {
 
 // Samples whose evidence is kept: more than the characters looked at around a start span.
 constexpr std::size_t kKeptEvidence = 2048;
+static_assert(std::has_single_bit(kKeptEvidence));
+constexpr std::size_t kEvidenceMask = kKeptEvidence - 1;
 
 }  // namespace
 
-EnergyHistory::EnergyHistory(std::size_t capacity) : entries_(capacity), evidence_(kKeptEvidence) {}
+EnergyHistory::EnergyHistory(std::size_t capacity)
+    : entries_(std::bit_ceil(capacity)),
+      evidence_(kKeptEvidence),
+      entryMask_(entries_.size() - 1) {}
 
 void EnergyHistory::Push(std::complex<float> mark, std::complex<float> space) {
-  entries_[static_cast<std::size_t>(next_) % entries_.size()] = {mark, space, 0.0, 0, false};
+  entries_[static_cast<std::size_t>(next_) & entryMask_] = {mark, space, 0.0, 0, false};
   ForgetEvidence(next_);
   ++next_;
 }
@@ -25,12 +31,12 @@ void EnergyHistory::Replace(std::int64_t index, std::complex<float> mark,
                             std::complex<float> space) {
   if (!Holds(index)) return;
   ++changes_;
-  entries_[static_cast<std::size_t>(index) % entries_.size()] = {mark, space, 0.0, 0, false};
+  entries_[static_cast<std::size_t>(index) & entryMask_] = {mark, space, 0.0, 0, false};
   ForgetEvidence(index);
 }
 
 void EnergyHistory::ForgetEvidence(std::int64_t index) {
-  KeptEvidence& kept = evidence_[static_cast<std::size_t>(index) % evidence_.size()];
+  KeptEvidence& kept = evidence_[static_cast<std::size_t>(index) & kEvidenceMask];
   if (kept.index == index) kept.index = -1;
 }
 
@@ -41,12 +47,12 @@ bool EnergyHistory::Holds(std::int64_t index) const {
 const EnergyHistory::Entry& EnergyHistory::At(std::int64_t index) const {
   static const Entry kNothing{};  // immutable: a window before the first sample saw nothing
   if (!Holds(index)) return kNothing;
-  return entries_[static_cast<std::size_t>(index) % entries_.size()];
+  return entries_[static_cast<std::size_t>(index) & entryMask_];
 }
 
 double EnergyHistory::Llr(std::int64_t index, const ToneLevels& levels) {
   if (!Holds(index)) return 0.0;
-  Entry& entry = entries_[static_cast<std::size_t>(index) % entries_.size()];
+  Entry& entry = entries_[static_cast<std::size_t>(index) & entryMask_];
   if (!entry.known || entry.version != levels.Version()) {
     entry.llr = levels.Llr(std::norm(entry.mark), std::norm(entry.space));
     entry.version = levels.Version();
@@ -62,7 +68,7 @@ EnergyHistory::ToneEvidence EnergyHistory::EvidenceAt(std::int64_t index,
                         .space = levels.EvidenceOf(false, Space(index))};
   };
   if (!Holds(index)) return evidenceOf();
-  KeptEvidence& kept = evidence_[static_cast<std::size_t>(index) % evidence_.size()];
+  KeptEvidence& kept = evidence_[static_cast<std::size_t>(index) & kEvidenceMask];
   if (kept.index != index || kept.levels != &levels || kept.version != levels.Version()) {
     kept = {
         .index = index, .levels = &levels, .version = levels.Version(), .evidence = evidenceOf()};

@@ -12,6 +12,7 @@ namespace stentor {
 // first sample on; each with its mark-over-space ratio, kept until the tone levels change.
 class EnergyHistory {
  public:
+  // Holds at least `capacity` samples (a power of two, so that a sample's place is a mask away).
   explicit EnergyHistory(std::size_t capacity);
 
   void Push(std::complex<float> mark, std::complex<float> space);
@@ -59,6 +60,7 @@ class EnergyHistory {
 
   std::vector<Entry> entries_;
   std::vector<KeptEvidence> evidence_;  // the sample's at index % size
+  std::size_t entryMask_;
   std::int64_t next_ = 0;
   std::uint32_t changes_ = 0;
 };
