@@ -167,5 +167,39 @@ TEST(ModemWavTest, ARecordingOfWhatIsSentSurvivesReopeningsAndIsWholeWhileThePro
   EXPECT_LT(decoded.find("RYRY"), decoded.find("DE QZ7XT")) << decoded;
 }
 
+TEST(ModemWavTest, ASpeedKeyWhileARecordingPlaysDoesNotStartItAgain) {
+  // The recording is the air: a new speed reopens the port and the text goes on from there;
+  // what was received does not come again in the window (and the log).
+  TempDir dir;
+  baudot::Sender far(31);
+  const std::string bytes = std::string(1, '\x1F') +
+                            far.AsFarStation(U"CQ DE QZ1ABC QZ1ABC\r\nNAME ALEX QTH LAKEVIEW\r\n");
+  ASSERT_EQ(WriteRttyRecording(dir.Path() / "in.wav", bytes), "");
+  dir.WriteIni("[personal]\r\nmycall=QZ7XT\r\n[comport]\r\nport=1\r\ncom1=wav:" +
+               (dir.Path() / "in.wav").string() + "\r\n");
+  PtySession s(StentorOptions(dir.Path()));
+  ASSERT_TRUE(s.WaitForText(4, "CQ DE QZ1ABC", std::chrono::seconds(15))) << s.Dump();
+  s.Send(keys::F(1, keys::kCtrl));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        for (int row = 4; row <= 13; ++row) {
+          if (s.RowText(row).find("LAKEVIEW") != std::string::npos) return true;
+        }
+        return false;
+      },
+      std::chrono::seconds(15)))
+      << s.Dump();
+  int calls = 0;
+  for (int row = 4; row <= 13; ++row) {
+    const std::string text = s.RowText(row);
+    for (auto at = text.find("CQ DE"); at != std::string::npos; at = text.find("CQ DE", at + 1)) {
+      ++calls;
+    }
+  }
+  EXPECT_EQ(calls, 1) << s.Dump();
+  s.Send(keys::Alt('x'));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
 }  // namespace
 }  // namespace stentor::e2e
