@@ -79,6 +79,11 @@ constexpr double kTurnDeviations = 2.5;
 // take turns at all.
 constexpr double kUntimely = 0.0;
 constexpr int kTurnLookEvery = 4;  // transforms
+// Coming back where a signal faded, with both tones there, their newest bits must not show
+// them rising and falling together by more than this many times the root of the bits' number
+// over 0 (noise gives that about one time in six): music and speech do, a keyed signal that
+// comes out of a fade does not (its newest bits still hold the fade's noise).
+constexpr double kTogetherDeviations = 1.0;
 
 // Two doubles side by side in one register: the compiler's vector type, whose arithmetic is
 // one instruction for both, each lane worked out as a double alone would be.
@@ -190,7 +195,8 @@ void SpectrumWatch::Analyse() {
 bool SpectrumWatch::Returning() const {
   // A signal that faded out a moment ago comes back where it was, and may come back with one
   // tone only (the other still faded).
-  return sinceHeld_ < kReturnSeconds * setup_.sampleRate / static_cast<double>(hop_) &&
+  return confirmed_ &&
+         sinceHeld_ < kReturnSeconds * setup_.sampleRate / static_cast<double>(hop_) &&
          floor_ > kNoFloor && LobePower(fast_, heldOffset_ / binWidth_) >= kOpenRatio * floor_;
 }
 
@@ -444,7 +450,7 @@ double SpectrumWatch::Background(const std::vector<float>& spectrum, double cent
   return kMedianToMean * *middle;
 }
 
-bool SpectrumWatch::Sharp() const {
+bool SpectrumWatch::Sharp(const std::vector<float>& spectrum) const {
   // A signal's tones stand where they are and drop a little way off, and between two tones
   // well apart lie only their keying sidebands; noise that a receiver's narrow filter shapes
   // into a hump around the tones is about as strong there, and a steep filter's passband holds
@@ -452,15 +458,15 @@ bool SpectrumWatch::Sharp() const {
   // line: a carrier there, not yet taken out, is no such noise.
   const double here = offset_ / binWidth_;
   const double away = kAwayBauds * setup_.baud / binWidth_;
-  const double tones = LobePower(fast_, here);
+  const double tones = LobePower(spectrum, here);
   double beside = 0.0;
   for (const double tone : {setup_.markOffset, setup_.spaceOffset}) {
     for (const double side : {-away, away})
-      beside += Background(fast_, tone / binWidth_ + here + side);
+      beside += Background(spectrum, tone / binWidth_ + here + side);
   }
   if (tones < kSharpRatio * beside / 4.0) return false;
   const double shift = std::abs(setup_.spaceOffset - setup_.markOffset);
-  return shift < kApartBauds * setup_.baud || tones >= kBetweenRatio * Background(fast_, here);
+  return shift < kApartBauds * setup_.baud || tones >= kBetweenRatio * Background(spectrum, here);
 }
 
 bool SpectrumWatch::Keyed(double offset) const {
@@ -596,6 +602,27 @@ bool SpectrumWatch::Untimely(double mark, double space) const {
   return TurnCorrelation(kTurnBits.back()) > kUntimely;
 }
 
+bool SpectrumWatch::Together() const {
+  ToneWindows(offset_);
+  const std::size_t bits = kTurnBits.front();
+  if (turnMark_.size() < 2 * bits) return false;
+  return TurnCorrelation(bits) > kTogetherDeviations / std::sqrt(static_cast<double>(bits));
+}
+
+bool SpectrumWatch::Confirms(double mark, double space) const {
+  // Bits all taken since the squelch opened, over the shortest span, as clearly as to open.
+  const std::size_t bits = kTurnBits.front();
+  if (std::min(mark, space) < kToneSeen * floor_ ||
+      static_cast<double>(openFor_ * hop_) < static_cast<double>(bits * bitSamples_)) {
+    return false;
+  }
+  ToneWindows(offset_);
+  if (turnMark_.size() < 2 * bits) return false;
+  const double wanted = std::max(kTurnShare * ExpectedTurns(mark, space),
+                                 -kTurnDeviations / std::sqrt(static_cast<double>(bits)));
+  return TurnCorrelation(bits) < wanted;
+}
+
 bool SpectrumWatch::TakeTurns(double mark, double space) const {
   ToneWindows(offset_);
   const double expected = ExpectedTurns(mark, space);
@@ -604,12 +631,17 @@ bool SpectrumWatch::TakeTurns(double mark, double space) const {
   // Never more than noise alone gives only by a rare chance over as many bits: through a
   // receiver's narrow filter the band the floor is taken from lies far below the noise at the
   // tones, and the lobes show a weak signal there as a strong one.
+  // With only the shortest span seen yet (the start of the audio, a carrier taken out a
+  // moment ago), nothing longer can show that a chance pass was one: it must then be one that
+  // noise alone hardly ever gives as well.
+  const bool onlyShortest = turnMark_.size() < 2 * kTurnBits[1];
   bool clearly = false;
   for (const std::size_t bits : kTurnBits) {
     if (turnMark_.size() < 2 * bits) break;
     const double correlation = TurnCorrelation(bits);
-    const double wanted =
-        std::max(kTurnShare * expected, -kTurnDeviations / std::sqrt(static_cast<double>(bits)));
+    const double share = kTurnShare * expected;
+    const double chance = -kTurnDeviations / std::sqrt(static_cast<double>(bits));
+    const double wanted = onlyShortest ? std::min(share, chance) : std::max(share, chance);
     if (clearly && correlation >= wanted / 2.0) return false;
     clearly = clearly || correlation < wanted;
   }
@@ -635,7 +667,9 @@ void SpectrumWatch::UpdatePresence() {
   } else if (++sinceTurnsLooked_ >= kTurnLookEvery) {
     sinceTurnsLooked_ = 0;
     untimely_ = Untimely(mark, space) ? untimely_ + 1 : 0;
+    confirmed_ = confirmed_ || Confirms(mark, space);
   }
+  openFor_ = present_ ? openFor_ + 1 : 0;
   if (!present_) {
     const bool steady = std::abs(offset_ - previousOffset_) < kSteadyOffset;
     const bool both = (bothSeen && !PairBeyond(fast_, 1.0)) || Returning();
@@ -648,12 +682,19 @@ void SpectrumWatch::UpdatePresence() {
     const bool stale = signalRatio_ > kStaleRatio * latestRatio;
     const bool shown = !stale || (latestRatio >= kOpenRatio &&
                                   std::min(lastMark, lastSpace) >= kToneSeen * floor_);
-    const bool there = latestRatio >= kCloseRatio && shown && Sharp();
+    const bool there =
+        latestRatio >= kCloseRatio && shown && Sharp(fast_) && (!stale || Sharp(latest_));
     // Where both tones are seen, they take turns; one alone (the other faded) cannot show it.
+    // Coming back where a signal faded, one tone may come first; both, they must not rise and
+    // fall together.
     const bool candidate = signalRatio_ >= kOpenRatio && both && there && Keyed(offset_) &&
-                           (!bothSeen || Returning() || TakeTurns(mark, space));
+                           (!bothSeen || (Returning() && !Together()) || TakeTurns(mark, space));
     rising_ = !candidate ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
+    // A new signal, not one come back: no place to come back to until its tones have taken
+    // turns again in bits all taken since it opened (music, a voice, a carrier keyed in Morse
+    // may pass the test to open by chance, once).
+    if (present_ && !Returning()) confirmed_ = false;
   }
   previousOffset_ = offset_;
   if (fading_ >= 2) {

@@ -92,7 +92,7 @@ class SpectrumWatch {
   // What lies in a tone's lobe's span apart from any narrow line there: the median bin.
   double Background(const std::vector<float>& spectrum, double centreBins) const;
   // The tones' lobes stand clearly above what lies a little way off.
-  bool Sharp() const;
+  bool Sharp(const std::vector<float>& spectrum) const;
   // Neither tone at the offset (in Hz) holds its level bit after bit through the last character
   // and a half, as a steady carrier does: a keyed tone drops in a bit of every character.
   bool Keyed(double offset) const;
@@ -101,6 +101,10 @@ class SpectrumWatch {
   bool TakeTurns(double mark, double space) const;
   double ExpectedTurns(double mark, double space) const;
   bool Untimely(double mark, double space) const;
+  // The newest bits show the two tones rising and falling together, as no keyed signal's do.
+  bool Together() const;
+  // Open, in bits all taken since it opened, the tones take turns as clearly as to open.
+  bool Confirms(double mark, double space) const;
   // Each tone's energy in one-bit windows half a bit apart, over the recent bits, into
   // turnMark_ and turnSpace_.
   void ToneWindows(double offset) const;
@@ -161,6 +165,10 @@ class SpectrumWatch {
   int fading_ = 0;    // transforms running that found too little signal
   int untimely_ = 0;  // looks running at which the tones, both there, did not take turns
   int sinceTurnsLooked_ = 0;
+  std::size_t openFor_ = 0;  // transforms since the squelch opened
+  // The signal the squelch is open on, or was last, showed its tones taking turns since it
+  // opened: a place to come back to.
+  bool confirmed_ = false;
   int rising_ = 0;  // transforms running that found enough, with the tones where they were
   double previousOffset_ = 0.0;
   double heldOffset_ = 0.0;  // where the tones were while a signal was last there
