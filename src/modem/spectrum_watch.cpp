@@ -79,10 +79,10 @@ constexpr double kTurnDeviations = 2.5;
 // take turns at all.
 constexpr double kUntimely = 0.0;
 constexpr int kTurnLookEvery = 4;  // transforms
-// Coming back where a signal faded, with both tones there, their newest bits must not show
-// them rising and falling together by more than this many times the root of the bits' number
-// over 0 (noise gives that about one time in six): music and speech do, a keyed signal that
-// comes out of a fade does not (its newest bits still hold the fade's noise).
+// To open with both tones there, their newest bits must not show them rising and falling
+// together by more than this many times the root of the bits' number over 0 (noise gives that
+// about one time in six): music and speech do, and a signal's fall where it has just ended; a
+// keyed signal, new or come out of a fade, does not.
 constexpr double kTogetherDeviations = 1.0;
 
 // Two doubles side by side in one register: the compiler's vector type, whose arithmetic is
@@ -623,7 +623,7 @@ bool SpectrumWatch::Confirms(double mark, double space) const {
   return TurnCorrelation(bits) < wanted;
 }
 
-bool SpectrumWatch::TakeTurns(double mark, double space) const {
+bool SpectrumWatch::TakeTurns(double mark, double space, bool newestOnly) const {
   ToneWindows(offset_);
   const double expected = ExpectedTurns(mark, space);
   // Over a short span clearly, and over each longer one there at least half as clearly: what
@@ -632,12 +632,13 @@ bool SpectrumWatch::TakeTurns(double mark, double space) const {
   // receiver's narrow filter the band the floor is taken from lies far below the noise at the
   // tones, and the lobes show a weak signal there as a strong one.
   // With only the shortest span seen yet (the start of the audio, a carrier taken out a
-  // moment ago), nothing longer can show that a chance pass was one: it must then be one that
-  // noise alone hardly ever gives as well.
-  const bool onlyShortest = turnMark_.size() < 2 * kTurnBits[1];
+  // moment ago), or only the shortest to go on (newestOnly: the longer ones may hold a signal
+  // that has gone), nothing longer can show that a chance pass was one: it must then be one
+  // that noise alone hardly ever gives as well.
+  const bool onlyShortest = newestOnly || turnMark_.size() < 2 * kTurnBits[1];
   bool clearly = false;
   for (const std::size_t bits : kTurnBits) {
-    if (turnMark_.size() < 2 * bits) break;
+    if (turnMark_.size() < 2 * bits || (newestOnly && bits > kTurnBits.front())) break;
     const double correlation = TurnCorrelation(bits);
     const double share = kTurnShare * expected;
     const double chance = -kTurnDeviations / std::sqrt(static_cast<double>(bits));
@@ -685,10 +686,15 @@ void SpectrumWatch::UpdatePresence() {
     const bool there =
         latestRatio >= kCloseRatio && shown && Sharp(fast_) && (!stale || Sharp(latest_));
     // Where both tones are seen, they take turns; one alone (the other faded) cannot show it.
-    // Coming back where a signal faded, one tone may come first; both, they must not rise and
-    // fall together.
-    const bool candidate = signalRatio_ >= kOpenRatio && both && there && Keyed(offset_) &&
-                           (!bothSeen || (Returning() && !Together()) || TakeTurns(mark, space));
+    // Coming back where a signal faded, one tone may come first. Both, they must not rise and
+    // fall together in the newest bits: the longer spans may still hold a signal that has just
+    // gone (its last mark still in the transform, standing clear), the newest bits its fall.
+    // Where the average still holds a signal that has gone, only the newest bits tell what is
+    // there now.
+    const bool turns = stale ? TakeTurns(mark, space, true)
+                             : !Together() && (Returning() || TakeTurns(mark, space, false));
+    const bool candidate =
+        signalRatio_ >= kOpenRatio && both && there && Keyed(offset_) && (!bothSeen || turns);
     rising_ = !candidate ? 0 : (steady ? rising_ + 1 : 1);
     present_ = rising_ >= 2;
     // A new signal, not one come back: no place to come back to until its tones have taken

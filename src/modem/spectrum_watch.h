@@ -98,7 +98,8 @@ class SpectrumWatch {
   bool Keyed(double offset) const;
   bool SteadyLine(double frequency) const;
   // The two tones at the offset take turns bit by bit, as a keyed signal's do.
-  bool TakeTurns(double mark, double space) const;
+  // newestOnly: over the shortest span alone, clearly.
+  bool TakeTurns(double mark, double space, bool newestOnly) const;
   double ExpectedTurns(double mark, double space) const;
   bool Untimely(double mark, double space) const;
   // The newest bits show the two tones rising and falling together, as no keyed signal's do.

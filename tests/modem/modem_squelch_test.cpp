@@ -159,7 +159,7 @@ struct NoSignal {
   std::vector<float> (*make)(std::uint64_t seed);
 };
 
-constexpr std::array<NoSignal, 6> kNoSignals{{
+constexpr std::array<NoSignal, 8> kNoSignals{{
     {"NoiseThroughA250HzFilter",
      [](std::uint64_t seed) { return BandPassed(WhiteNoise(0.3, seed), kRate, kCentre, 250.0); }},
     {"NoiseThroughA470HzFilter",
@@ -167,6 +167,12 @@ constexpr std::array<NoSignal, 6> kNoSignals{{
     {"Music", Music},
     {"Voice", Voice},
     {"KeyedCarrier", KeyedCarrier},
+    {"KeyedCarrierThroughA470HzFilter",
+     [](std::uint64_t seed) { return BandPassed(KeyedCarrier(seed), kRate, kCentre, 470.0); }},
+    // Notes whose tones took turns for a moment, clearly enough to open, and then one note on
+    // a tone alone where the other had faded (it gave four characters at 50 baud).
+    {"MusicThroughA470HzFilter",
+     [](std::uint64_t seed) { return BandPassed(Music(seed + 283), kRate, kCentre, 470.0); }},
     {"TwoSteadyTones", TwoSteadyTones},
 }};
 
@@ -233,6 +239,44 @@ INSTANTIATE_TEST_SUITE_P(Rates, StationThroughANarrowFilter, ::testing::ValuesIn
                          [](const auto& param) {
                            return "At" + std::to_string(static_cast<int>(param.param));
                          });
+
+struct AfterASignal {
+  const char* name;
+  double baud;     // the far station's
+  double setting;  // the UART's
+  double ebN0;     // dB over the noise in a bit's bandwidth
+  std::uint64_t seed;
+};
+
+class NothingDecodedAfter : public ::testing::TestWithParam<AfterASignal> {};
+
+TEST_P(NothingDecodedAfter, AStrongStationThroughANarrowFilter) {
+  // Seconds of the receiver's filtered noise after a strong station: the short average still
+  // holds the station's tones standing clear for a second or more, and its tones' turns lie in
+  // the longer spans of bits, while the noise through the filter fills the tones' lobes. The
+  // squelch must not open on that again.
+  const AfterASignal& c = GetParam();
+  // "CQ CQ DE QZ7XT QZ7XT K" in 5-bit codes, shifts included.
+  const std::vector<std::uint8_t> sent{14, 23, 4, 14, 23, 4,  9, 1,  4,  23, 17, 27, 7, 31,
+                                       29, 16, 4, 23, 17, 27, 7, 31, 29, 16, 4,  15, 8, 2};
+  SignalShape shape{.sampleRate = kRate, .tones = {}, .frame = BaudotAt(c.baud), .silence = 8.0};
+  std::vector<float> signal = MakeSignal(shape, sent);
+  AddNoise(signal, shape, c.ebN0 - 10.0 * std::log10(3000.0 / c.baud), c.seed);
+  EXPECT_EQ(Decode(c.setting, BandPassed(signal, kRate, kCentre, 470.0)), sent);
+}
+
+// At 50 baud with these seeds the squelch opened again on the noise after the station and gave
+// junk characters: its last mark still in the transform, the tones' turns only in the older
+// bits, their fall in the newest.
+INSTANTIATE_TEST_SUITE_P(Stations, NothingDecodedAfter,
+                         ::testing::Values(AfterASignal{"At44_5", 44.5, 45.0, 20.0, 3},
+                                           AfterASignal{"At50", 50.0, 50.0, 20.0, 3},
+                                           AfterASignal{"At50Stronger", 50.0, 50.0, 30.0, 4},
+                                           AfterASignal{"At50Seed5", 50.0, 50.0, 30.0, 5},
+                                           AfterASignal{"At50Seed7", 50.0, 50.0, 30.0, 7},
+                                           AfterASignal{"At75", 75.0, 75.0, 20.0, 6},
+                                           AfterASignal{"At100", 100.0, 100.0, 20.0, 7}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace stentor
