@@ -24,6 +24,11 @@ constexpr double kLongestStop = 2.0;
 // Log odds a run must gain to be taken at another stop length than the UART's own.
 constexpr double kStopOdds = 10.0;
 constexpr double kFineStep = 0.25;  // samples, in the last refinement of a start
+// Log odds, bit by bit, below the likeliest start of one character at which another is not
+// refined in phase. Of 90,000 searches for one character (clean and in noise down to -12 dB),
+// the start found likeliest once refined was in 82 more than 10 below the best bit by bit, and
+// at most 16.5 below.
+constexpr double kUnrefinedOdds = 40.0;
 // A character's own timing counts for at most this much (in bits) once the tracker has settled:
 // one with few level changes places itself poorly.
 constexpr double kErrorClampBits = 0.08;
@@ -461,9 +466,13 @@ CharacterSync::Placed CharacterSync::Best(Look& look, std::int64_t from, std::in
     if (near == top.end()) near = std::min_element(top.begin(), top.end());
     if (s > near->first) *near = {s, t};
   }
+  // For one character, a start far less likely bit by bit than the best one is not refined: in
+  // a clean signal the start a quarter bit off scores hundreds below, and refining it was half
+  // the cost of following the characters.
+  const double roughest = std::max_element(top.begin(), top.end())->first;
   Placed best{.start = static_cast<double>(from), .bit = bit, .period = period, .score = -1e300};
   for (const auto& [rough, t] : top) {
-    if (rough <= -1e300) continue;
+    if (rough <= -1e300 || (run == 1 && rough < roughest - kUnrefinedOdds)) continue;
     const Placed refined = Refine(look, static_cast<double>(t), 2.0, run, bit, period);
     if (refined.score > best.score) best = refined;
   }
