@@ -166,7 +166,7 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   const Placed placed = Best(look, from, to, 1, bit_, period_);
   // Found just after the squelch closed: what comes after a signal, or another's beside it.
   if (placed.start > static_cast<double>(look.limits.limit)) return std::nullopt;
-  const FrameScorer::Score found = scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
+  const FrameScorer::Score found = Scored(look, placed.start, bit_);
   if (IdlesOnMark(look) && (placed.start >= expected_ + kEdgeBits * bit_ ||
                             !StartIsSpace(look, found) || !Follows(look, found))) {
     // Later than the stop bits' end, mark where the start bit should be, or no character
@@ -204,9 +204,7 @@ std::optional<FoundCharacter> CharacterSync::NextLocked(Look& look) {
   coasted_ = 0;
   ++run_;
   Follow(placed.start);
-  FoundCharacter decided{.byte = 0,
-                         .start = timing_,
-                         .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_)};
+  FoundCharacter decided{.byte = 0, .start = timing_, .frame = Scored(look, timing_, bit_)};
   decided.byte = decided.frame.data;
   Took(look, timing_, bit_);
   // A stop bit that holds space is a framing error, as a UART sees it: the start taken was
@@ -232,8 +230,7 @@ std::optional<bool> CharacterSync::ComesBack(Look& look) const {
     if (LastNeeded(static_cast<double>(to)) > look.history.Newest()) return std::nullopt;
     const Placed placed = Best(look, from, to, 1, bit_, period_);
     if (placed.start > static_cast<double>(look.limits.limit)) return false;
-    const FrameScorer::Score score =
-        scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
+    const FrameScorer::Score score = Scored(look, placed.start, bit_);
     if (kFollowOdds + score.any - score.pause > 0.0 && score.any > 0.0 && Energetic(look, score)) {
       return true;
     }
@@ -249,7 +246,7 @@ std::optional<FoundCharacter> CharacterSync::Coast(Look& look) {
   expected_ = timing_ + period_;
   FoundCharacter decided{.byte = 0,
                          .start = timing_,
-                         .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_),
+                         .frame = Scored(look, timing_, bit_),
                          .framed = true,
                          .faded = true};
   decided.byte = decided.frame.data;
@@ -281,8 +278,7 @@ CharacterSync::LateFind CharacterSync::LateStart(Look& look, std::int64_t from) 
       return {.wait = true, .placed = std::nullopt};
     if (look.Llr(std::llround(static_cast<double>(t) + bit_)) >= 0.0) continue;
     const Placed placed = Best(look, t, t + width, 1, bit_, period_);
-    const FrameScorer::Score score =
-        scorer_.Evaluate(look.history, look.levels, placed.start, bit_);
+    const FrameScorer::Score score = Scored(look, placed.start, bit_);
     if (placed.start <= static_cast<double>(look.limits.limit) && Follows(look, score) &&
         StartIsSpace(look, score) && StopIsMark(look, score)) {
       return {.wait = false, .placed = placed};
@@ -299,9 +295,7 @@ std::optional<FoundCharacter> CharacterSync::Resynchronised(Look& look, const Pl
   ++run_;
   timing_ = placed.start;
   expected_ = timing_ + period_;
-  FoundCharacter decided{.byte = 0,
-                         .start = timing_,
-                         .frame = scorer_.Evaluate(look.history, look.levels, timing_, bit_)};
+  FoundCharacter decided{.byte = 0, .start = timing_, .frame = Scored(look, timing_, bit_)};
   decided.byte = decided.frame.data;
   Took(look, timing_, bit_);
   decided.framed = true;
@@ -346,8 +340,7 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
       continue;
     }
     Placed placed = HuntBest(look, huntFrom_ - back, huntFrom_ + ahead);
-    FrameScorer::Score found =
-        scorer_.Evaluate(look.history, look.levels, placed.start, placed.bit);
+    FrameScorer::Score found = Scored(look, placed.start, placed.bit);
     if (placed.start > static_cast<double>(look.limits.limit) || !Plausible(look, found)) {
       huntFrom_ += skip;
       continue;
@@ -356,15 +349,14 @@ std::optional<FoundCharacter> CharacterSync::NextHunting(Look& look) {
     if (!later) break;
     if (later->start != placed.start) {
       placed = *later;
-      found = scorer_.Evaluate(look.history, look.levels, placed.start, placed.bit);
+      found = Scored(look, placed.start, placed.bit);
     }
     // A run that starts with a character of few level changes (LTRS after a pause) may score
     // below the run after it: the character a period earlier is the first.
     const Placed earlier =
         Refine(look, placed.start - placed.period, kEarlierReach, 1, placed.bit, placed.period);
     if (earlier.start >= static_cast<double>(huntFrom_ - back)) {
-      const FrameScorer::Score before =
-          scorer_.Evaluate(look.history, look.levels, earlier.start, placed.bit);
+      const FrameScorer::Score before = Scored(look, earlier.start, placed.bit);
       if (Leads(look, before)) {
         placed = earlier;
         found = before;
@@ -405,7 +397,7 @@ std::optional<CharacterSync::Placed> CharacterSync::Later(Look& look, const Plac
       Refine(look, placed.start + period, kEarlierReach, kHuntRun, placed.bit, placed.period);
   if (later.score - next.score <= kHuntOdds ||
       later.start > static_cast<double>(look.limits.limit) ||
-      !Plausible(look, scorer_.Evaluate(look.history, look.levels, later.start, later.bit))) {
+      !Plausible(look, Scored(look, later.start, later.bit))) {
     return placed;
   }
   return later;
@@ -429,9 +421,13 @@ double CharacterSync::FineScore(Look& look, double start, int run, double bit,
                                 double period) const {
   double total = 0.0;
   for (int k = 0; k < run; ++k) {
-    total += likeliest_.Likeliest(scorer_, look.history, look.levels, start + k * period, bit);
+    total += scores_.Likeliest(scorer_, look.history, look.levels, start + k * period, bit);
   }
   return total;
+}
+
+FrameScorer::Score CharacterSync::Scored(Look& look, double start, double bit) const {
+  return scores_.Evaluate(scorer_, look.history, look.levels, start, bit);
 }
 
 CharacterSync::Placed CharacterSync::Refine(Look& look, double around, double reach, int run,

@@ -7,7 +7,7 @@
 #include "modem/character_frame.h"
 #include "modem/energy_history.h"
 #include "modem/frame_scorer.h"
-#include "modem/likeliest_memo.h"
+#include "modem/start_scores.h"
 #include "modem/tone_levels.h"
 
 namespace stentor {
@@ -102,6 +102,8 @@ class CharacterSync {
   std::optional<Placed> Later(Look& look, const Placed& placed) const;
   double RoughScore(Look& look, std::int64_t start, int run, double bit, double period) const;
   double FineScore(Look& look, double start, int run, double bit, double period) const;
+  // The scorer's whole score of a character there.
+  FrameScorer::Score Scored(Look& look, double start, double bit) const;
   Placed Refine(Look& look, double around, double reach, int run, double bit, double period) const;
   // A character from its start to the next one's, with the stop bits given.
   double Period(double bit, double stopBits) const;
@@ -158,8 +160,8 @@ class CharacterSync {
     double start = -1.0;
     ToneEnergies tones;  // what each tone held in it
   };
-  Taken taken_;                      // the last character taken
-  mutable LikeliestMemo likeliest_;  // the scorer's, of the starts weighed lately
+  Taken taken_;                 // the last character taken
+  mutable StartScores scores_;  // the scorer's, of the starts weighed lately
 };
 
 }  // namespace stentor
