@@ -41,6 +41,7 @@ constexpr double kLevel = 0.05;
 constexpr double kPadSeconds = 3.0;     // noise alone before and after the signal
 constexpr double kNoiseSeconds = 20.0;  // the noise-only file
 constexpr std::size_t kTextLength = 1500;
+constexpr double kNoNoise = 99.0;  // an SNR from which on no noise is added: the clean signal
 
 using Channel = std::function<std::vector<float>(const std::vector<float>& clean, double power)>;
 using AfterNoise = std::function<void(std::vector<float>& noisy, double power, std::uint64_t seed)>;
@@ -55,6 +56,14 @@ struct Condition {
 
 std::vector<float> AsIs(const std::vector<float>& clean, double) {
   return clean;
+}
+
+Condition CarrierCondition(double carrier, double aboveDb, double rate) {
+  return {"a steady carrier " + std::string(aboveDb > 0.0 ? "10 dB above" : "as strong as") +
+              " the signal at " + std::to_string(static_cast<int>(carrier)) + " Hz",
+          AsIs, [carrier, aboveDb, rate](std::vector<float>& x, double power, std::uint64_t) {
+            AddCarrier(x, rate, carrier, std::pow(10.0, aboveDb / 10.0) * power);
+          }};
 }
 
 std::vector<Condition> Conditions(std::uint64_t seeds, double rate) {
@@ -99,12 +108,7 @@ std::vector<Condition> Conditions(std::uint64_t seeds, double rate) {
   // More carriers after the first tables, so that their numbers stay: 60 Hz outside the tones,
   // and one as strong as the signal halfway between them.
   for (const auto& [carrier, aboveDb] : {std::pair{2065.0, 10.0}, {2355.0, 10.0}, {2210.0, 0.0}}) {
-    all.push_back(
-        {"a steady carrier " + std::string(aboveDb > 0.0 ? "10 dB above" : "as strong as") +
-             " the signal at " + std::to_string(static_cast<int>(carrier)) + " Hz",
-         AsIs, [carrier, aboveDb, rate](std::vector<float>& x, double power, std::uint64_t) {
-           AddCarrier(x, rate, carrier, std::pow(10.0, aboveDb / 10.0) * power);
-         }});
+    all.push_back(CarrierCondition(carrier, aboveDb, rate));
   }
   return all;
 }
@@ -263,7 +267,7 @@ void Row(const Condition& condition, std::size_t index, double snr,
     const auto seed =
         static_cast<std::uint64_t>(1000 * s + static_cast<int>(snr + 100.0) + 10000 * index) +
         1000000 * run.seeds;
-    AddNoise(x, signals.power, snr, signals.rate, seed);
+    if (snr < kNoNoise) AddNoise(x, signals.power, snr, signals.rate, seed);
     if (condition.also) condition.also(x, signals.power, seed + 7);
     const std::string path = (folder / "noisy.wav").string();
     Write(path, x, signals.rate);
@@ -348,6 +352,7 @@ int main(int argc, char** argv) {
   double to = 10.0;
   double step = 1.0;
   int only = -1;
+  double carrier = 0.0;  // Hz: one table, a steady carrier 10 dB above the signal there
   RunOptions run;
   double rate = kDefaultRate;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -359,6 +364,7 @@ int main(int argc, char** argv) {
     if (option == "--seeds") run.seeds = std::strtoull(argv[i + 1], nullptr, 10);
     if (option == "--keep") run.keep = argv[i + 1];
     if (option == "--rate") rate = std::atof(argv[i + 1]);
+    if (option == "--carrier") carrier = std::atof(argv[i + 1]);
   }
   if (!HaveProgram("minimodem")) {
     std::fprintf(stderr, "minimodem is not installed (apt-get install minimodem)\n");
@@ -393,7 +399,9 @@ int main(int argc, char** argv) {
   std::printf("%zu characters, %.0f s of our signal, %.0f s of minimodem's, at %.0f Hz.\n",
               text.size(), static_cast<double>(signals.ours.size()) / rate,
               static_cast<double>(signals.theirs.size()) / rate, rate);
-  const std::vector<Condition> conditions = Conditions(run.seeds, rate);
+  const std::vector<Condition> conditions =
+      carrier > 0.0 ? std::vector<Condition>{CarrierCondition(carrier, 10.0, rate)}
+                    : Conditions(run.seeds, rate);
   for (std::size_t index = 0; index < conditions.size(); ++index) {
     if (only < 0 || only == static_cast<int>(index)) {
       Table(conditions[index], index, from, to, step, signals, want, folder, run);

@@ -35,6 +35,8 @@ constexpr double kRelearnSeconds = 1.5;
 constexpr double kLostLevels = 0.5;
 // A carrier this many rates from a tone is on it.
 constexpr double kTakenOutBauds = 0.5;
+// ... and beside it this many rates away: no mark of the station on that tone.
+constexpr double kBesideBauds = 1.0;
 
 double Centre(const AfskTones& tones) {
   return (tones.mark + tones.space) / 2.0;
@@ -140,10 +142,20 @@ void AfskDemodulator::CarriersChanged() {
     sync_.Forget();
   }
   if (notch_.LetGo() != carriersLetGo_) {
+    carriersLetGo_ = notch_.LetGo();
+    if (open_ && BesideTheTones(notch_.LetGoHertz())) {
+      // A carrier beside the tones of the station being received has gone (or keys): no mark
+      // of that station. It was taken out, as it held, up to where it went down; what came
+      // since is run through again without it (the notch took out what was no longer there).
+      replayLetGo_ = true;
+      Replay(std::max({notch_.DroppedFrom(), decodedTo_,
+                       history_.Newest() - static_cast<std::int64_t>(recent_.size())}));
+      return;
+    }
     // A station that idled on mark has begun to send (or a carrier has gone): what came since
     // was filtered with its mark taken out, and if the squelch opened on what was left, the
     // tones were looked for so and the first characters perhaps passed over.
-    carriersLetGo_ = notch_.LetGo();
+    replayLetGo_ = false;
     keyedFrom_ = notch_.DroppedFrom() - std::llround(kKeyedBits * samplesPerBit_);
     watch_.Forget(true);
     if (open_) {
@@ -178,7 +190,8 @@ void AfskDemodulator::Replay(std::int64_t from) {
   for (std::int64_t i = oldest; i <= newest; ++i) {
     // Without the carriers as they are known now: also those found since.
     const std::complex<float> tuned =
-        Untune(recent_[static_cast<std::size_t>(i) % recent_.size()] - notch_.CarriersAt(i));
+        Untune(recent_[static_cast<std::size_t>(i) % recent_.size()] - notch_.CarriersAt(i) -
+               (replayLetGo_ ? notch_.LetGoAt(i) : std::complex<float>{}));
     const std::complex<float> m = mark.Push(tuned);
     const std::complex<float> s = space.Push(tuned);
     if (i >= from) history_.Replace(i, m, s);
@@ -215,6 +228,12 @@ double AfskDemodulator::MeanWindowEnergy(std::int64_t from, std::int64_t to) con
 
 bool AfskDemodulator::SquelchOpen() const {
   return watch_.SignalPresent() && !TonesTakenOut();
+}
+
+bool AfskDemodulator::BesideTheTones(double hertz) const {
+  const double reach = kBesideBauds * setup_.frame.baud;
+  return std::abs(hertz - markOffset_ - watch_.Offset()) > reach &&
+         std::abs(hertz - spaceOffset_ - watch_.Offset()) > reach;
 }
 
 bool AfskDemodulator::TonesTakenOut() const {

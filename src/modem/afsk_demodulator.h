@@ -59,6 +59,7 @@ class AfskDemodulator {
   void SquelchChanged();
   bool SquelchOpen() const;
   bool TonesTakenOut() const;
+  bool BesideTheTones(double hertz) const;  // in Hz of the baseband
   void Replay(std::int64_t from);
   std::int64_t Onset(std::int64_t from, std::int64_t now) const;
   void Decode();
@@ -91,6 +92,8 @@ class AfskDemodulator {
   std::uint32_t carriersLetGo_ = 0;
   // Where a carrier that was let go began to key (a station that idled on mark).
   std::int64_t keyedFrom_ = std::numeric_limits<std::int64_t>::min() / 2;
+  // The last carrier let go was beside the tones: it is taken out, as it held, where it was.
+  bool replayLetGo_ = false;
   bool open_ = false;
   std::int64_t limit_ = -1;        // the last start decoded: where the squelch last closed
   std::int64_t decodedTo_ = -1;    // the end of the last character given out

@@ -16,6 +16,11 @@ constexpr double kTransformSeconds = 2.0;  // at least
 constexpr int kLineBins = 2;               // a line's bins either side of its peak
 // A line's mean power per bin over that of its surroundings (out to one baud either side).
 constexpr double kLineRatio = 30.0;
+// ... and holds at least this share of the band's power: a line far weaker than what the band
+// holds does nothing to the tones, and those of a noiseless recording are no carriers (a strong
+// carrier's quantisation in the file makes lines at whole fractions of the sample rate, which
+// would be taken out where a station's tones come later, and eat them).
+constexpr double kLeastShare = 1e-3;
 // A bit whose energy at the line is under this share of its level is a drop: at least one bit
 // of every character of a keyed tone drops so (the one that holds most of its start bit).
 constexpr double kDrop = 0.25;
@@ -54,6 +59,8 @@ constexpr double kNearBins = 3.0;
 // carrier may have come up.
 constexpr double kRise = 2.0;
 constexpr double kTiny = 1e-20;
+// A carrier let go has ended where a short window holds under this share of it, in phase.
+constexpr double kEndShare = 0.5;
 
 std::size_t PowerOfTwoAtLeast(double value) {
   std::size_t size = 16;
@@ -103,6 +110,9 @@ std::complex<float> CarrierNotch::Push(std::complex<float> sample) {
     // frequency).
     if (!clear && !Incoherent(carrier)) return false;
     released_.push_back({.step = carrier.step, .at = newest_});
+    lastLetGo_ = carrier;
+    lastLetGoAt_ = newest_;
+    letGoEnd_ = EndOf(carrier);
     // Let go at the end of a bit; the oldest bit counted began this many bits earlier.
     const int oldest = std::bit_width(counted);
     droppedFrom_ =
@@ -138,6 +148,7 @@ std::complex<float> CarrierNotch::Follow(Carrier& carrier, std::complex<float> s
   carrier.coherentSum += mean - carrier.means[carrier.meanAt];
   carrier.means[carrier.meanAt] = mean;
   carrier.meanAt = (carrier.meanAt + 1) % kCoherentBits;
+  if (!gone) carrier.held = carrier.amplitude;
   if (energy >= kDrop * carrier.level) {
     carrier.level += kLevelWeight * (energy - carrier.level);
     // Against the amplitude as followed before the bit, which has not taken up its noise yet.
@@ -163,6 +174,44 @@ std::complex<float> CarrierNotch::CarriersAt(std::int64_t index) const {
              std::polar(1.0, -carrier.step * static_cast<double>(newest_ - index));
   }
   return std::complex<float>(total);
+}
+
+std::complex<float> CarrierNotch::LetGoAt(std::int64_t index) const {
+  if (lastLetGoAt_ < 0 || index >= letGoEnd_) return {};
+  return std::complex<float>(
+      lastLetGo_.held * lastLetGo_.phasor *
+      std::polar(1.0, -lastLetGo_.step * static_cast<double>(lastLetGoAt_ - index)));
+}
+
+std::int64_t CarrierNotch::EndOf(const Carrier& carrier) const {
+  // Windows of a quarter bit, from a bit before the first bit it went down in: the first that
+  // holds under half of its amplitude, in phase, is where it ended.
+  const double held = std::norm(carrier.held);
+  const auto window = static_cast<std::int64_t>(std::max<std::size_t>(1, bit_ / 4));
+  const auto bit = static_cast<std::int64_t>(bit_);
+  const std::int64_t oldest = newest_ - static_cast<std::int64_t>(filled_) + 1;
+  for (std::int64_t from = std::max(oldest, droppedFrom_ - bit); from + window <= newest_ + 1;
+       from += window / 2 + 1) {
+    std::complex<double> sum{};
+    for (std::int64_t j = from; j < from + window; ++j) {
+      const auto at =
+          static_cast<std::size_t>((static_cast<std::int64_t>(position_) +
+                                    static_cast<std::int64_t>(size_) - 1 - (newest_ - j)) %
+                                   static_cast<std::int64_t>(size_));
+      sum += std::complex<double>(input_[at]) *
+             std::conj(carrier.phasor *
+                       std::polar(1.0, -carrier.step * static_cast<double>(newest_ - j)));
+    }
+    const std::complex<double> mean = sum / static_cast<double>(window);
+    if (held <= kTiny || std::real(mean * std::conj(carrier.held)) < kEndShare * held) {
+      return from + window / 2;
+    }
+  }
+  return droppedFrom_;
+}
+
+double CarrierNotch::LetGoHertz() const {
+  return lastLetGo_.step * setup_.sampleRate / (2.0 * std::numbers::pi);
 }
 
 std::vector<double> CarrierNotch::Carriers() const {
@@ -230,7 +279,8 @@ void CarrierNotch::Analyse(std::size_t length) {
                          .amplitude = amplitude,
                          .level = level,
                          .noise = noise,
-                         .tailDrop = tailDrop});
+                         .tailDrop = tailDrop,
+                         .held = amplitude});
     // Found steady over the bits before: they count as its amplitude.
     carriers_.back().means.fill(amplitude);
     carriers_.back().coherentSum = amplitude * static_cast<double>(kCoherentBits);
@@ -265,6 +315,7 @@ std::vector<CarrierNotch::Line> CarrierNotch::Candidates(const std::vector<doubl
   const int reach = std::max(kLineBins + 4, static_cast<int>(std::ceil(setup_.baud / binWidth)));
   const double aroundBins = 2.0 * (reach - kLineBins);
   const int band = std::min(size / 2 - reach - 1, static_cast<int>(setup_.band / binWidth));
+  const double total = running[looking_];
   std::vector<Line> lines;
   for (int bin = -band; bin <= band; ++bin) {
     const double peak = at(bin);
@@ -276,6 +327,7 @@ std::vector<CarrierNotch::Line> CarrierNotch::Candidates(const std::vector<doubl
     const double line = sum(bin - kLineBins, bin + kLineBins);
     const double around = sum(bin - reach, bin + reach) - line;
     if (line / (2 * kLineBins + 1) < kLineRatio * around / aroundBins) continue;
+    if (line < kLeastShare * total) continue;
     // Between whole bins, from a parabola through the logarithms of the peak and its
     // neighbours (near exact for the window's main lobe).
     const double before = std::log(std::max(at(bin - 1), kTiny));

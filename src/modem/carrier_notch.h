@@ -45,6 +45,12 @@ class CarrierNotch {
   // Where the last carrier let go first went down in a bit of those it was let go for: where
   // it began to key, or a character after (a first character may have kept it up throughout).
   std::int64_t DroppedFrom() const { return droppedFrom_; }
+  // The last carrier let go, as it held before it went down, at an earlier sample before
+  // it went down (0 from there on): what to take out of a sample that is run through again where
+  // it has gone rather than begun to key (a carrier beside a station's tones that ended).
+  std::complex<float> LetGoAt(std::int64_t index) const;
+  // Its frequency, in Hz of the baseband.
+  double LetGoHertz() const;
 
  private:
   static constexpr std::size_t kCoherentBits = 32;
@@ -63,7 +69,8 @@ class CarrierNotch {
     std::array<std::complex<double>, kCoherentBits> means{};
     std::size_t meanAt = 0;
     std::complex<double> coherentSum{};
-    std::int64_t tailDrop = 0;  // where it had gone in the last bits before it was found
+    std::int64_t tailDrop = 0;    // where it had gone in the last bits before it was found
+    std::complex<double> held{};  // the amplitude at the end of its last bit that did not drop
   };
   struct Line {
     double step = 0.0;
@@ -99,6 +106,8 @@ class CarrierNotch {
   // The mean of its last bits, in phase, holds far less than its level: it keys.
   bool Incoherent(const Carrier& carrier) const;
   bool Near(double step) const;
+  // Where a carrier being let go went down, to a sample or so.
+  std::int64_t EndOf(const Carrier& carrier) const;
   // Let go within the last transform: not taken again while it still holds the time before.
   bool LetGoLately(double step);
 
@@ -129,6 +138,9 @@ class CarrierNotch {
   std::size_t quarterFill_ = 0;
   int quickLooks_ = 0;
   std::int64_t droppedFrom_ = 0;
+  Carrier lastLetGo_;
+  std::int64_t lastLetGoAt_ = -1;  // the sample where it was let go; -1 before any
+  std::int64_t letGoEnd_ = 0;      // where it ended, if it did
 };
 
 }  // namespace stentor

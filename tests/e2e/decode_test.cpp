@@ -209,19 +209,31 @@ TEST(DecodeTest, MinimodemsTransmissionAFewPercentOffTheSettingOrItsStopBitsDeco
 }
 
 TEST(DecodeTest, ASteadyCarrierTenDbAboveTheSignalOutsideTheTonesCostsNoCharacter) {
-  // A station tuning up 100 Hz below the mark, and 60 Hz above the space, from 3 s before the
-  // signal to its end.
-  for (const double carrier : {2025.0, 2355.0}) {
-    SCOPED_TRACE(carrier);
+  // A station tuning up 100 Hz below the mark, and 55 to 70 Hz from either tone, below and above
+  // the pair and between the tones, from 3 s before the signal to the end of the recording, at
+  // several phases and with more or less mark after the text: no character lost or changed,
+  // none added where the carrier ends with the recording.
+  std::vector<double> carriers = {2025.0};
+  for (const double offset : {55.0, 60.0, 65.0, 70.0}) {
+    for (const double carrier :
+         {2125.0 - offset, 2125.0 + offset, 2295.0 - offset, 2295.0 + offset}) {
+      carriers.push_back(carrier);
+    }
+  }
+  for (std::size_t i = 0; i < carriers.size(); ++i) {
+    const RecordingShape shape{.baud = 45.45,
+                               .markSeconds = i % 2 == 0 ? 0.5 : 0.8,
+                               .level = 0.2,
+                               .carrier = carriers[i],
+                               .carrierSeconds = 3.0,
+                               .carrierPhase = 1.3 * static_cast<double>(i)};
+    SCOPED_TRACE(::testing::Message() << shape.carrier << " Hz, phase " << shape.carrierPhase
+                                      << ", " << shape.markSeconds << " s of mark after");
     TempDir dir;
-    ASSERT_EQ(WriteRttyRecording(dir / "in.wav",
-                                 FarStation(U"CQ CQ DE QZ1ABC QZ1ABC\r\nUR 599 NR 014 TU\r\n"),
-                                 {.baud = 45.45,
-                                  .markSeconds = 0.5,
-                                  .level = 0.2,
-                                  .carrier = carrier,
-                                  .carrierSeconds = 3.0}),
-              "");
+    ASSERT_EQ(
+        WriteRttyRecording(dir / "in.wav",
+                           FarStation(U"CQ CQ DE QZ1ABC QZ1ABC\r\nUR 599 NR 014 TU\r\n"), shape),
+        "");
     const DecodeRun run = Decode(dir, "in.wav --baud 45");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "CQ CQ DE QZ1ABC QZ1ABC\nUR 599 NR 014 TU\n");

@@ -27,6 +27,7 @@ struct RecordingShape {
   double carrier = 0.0;         // Hz of a steady carrier; 0 for none
   double carrierDb = 10.0;      // its power over the signal's
   double carrierSeconds = 0.0;  // of the carrier alone before the signal
+  double carrierPhase = 0.0;    // radians, at the first sample
 };
 
 inline void AddSteadyCarrier(std::vector<float>& samples, const RecordingShape& shape) {
@@ -34,8 +35,10 @@ inline void AddSteadyCarrier(std::vector<float>& samples, const RecordingShape& 
                  0.0F);
   const double amplitude = shape.level * std::pow(10.0, shape.carrierDb / 20.0);
   for (std::size_t n = 0; n < samples.size(); ++n) {
-    samples[n] += static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * shape.carrier *
-                                                          static_cast<double>(n) / kRecordingRate));
+    samples[n] +=
+        static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * shape.carrier *
+                                                    static_cast<double>(n) / kRecordingRate +
+                                                shape.carrierPhase));
   }
 }
 
