@@ -556,6 +556,71 @@ TEST(Demodulator, AWeakStationIdlingOnLtrsIsNoCarrier) {
   }
 }
 
+// Characters from a transmitter that switches between two free-running oscillators (no phase
+// continuity): its mark comes back after each space in the phase it would have had all along.
+std::vector<float> SwitchedOscillators(const std::vector<std::uint8_t>& bytes, double level,
+                                       double silence) {
+  constexpr double kRate = 8000.0;
+  const double halfBit = kRate / kBaudot.baud / 2.0;
+  std::vector<bool> halves;  // mark or space, half a bit each
+  for (int i = 0; i < 2 * 15; ++i) halves.push_back(true);
+  for (const std::uint8_t byte : bytes) {
+    halves.insert(halves.end(), 2, false);
+    for (int bit = 0; bit < 5; ++bit) halves.insert(halves.end(), 2, ((byte >> bit) & 1) != 0);
+    halves.insert(halves.end(), 3, true);
+  }
+  halves.insert(halves.end(), 2 * 15, true);
+  const auto lead = static_cast<std::size_t>(silence * kRate);
+  std::vector<float> out(
+      lead + static_cast<std::size_t>(halfBit * static_cast<double>(halves.size())) + lead);
+  for (std::size_t n = lead; n + lead < out.size(); ++n) {
+    const auto half = static_cast<std::size_t>(static_cast<double>(n - lead) / halfBit);
+    const double hertz = half < halves.size() && !halves[half] ? 2295.0 : 2125.0;
+    out[n] = static_cast<float>(
+        level * std::cos(2.0 * std::numbers::pi * hertz * static_cast<double>(n) / kRate));
+  }
+  return out;
+}
+
+TEST(Demodulator, AStationWithSwitchedOscillatorsIdlingOnLtrsIsNoCarrierOnceItSends) {
+  // Its mark holds its phase across the start bits of a long run of LTRS (half a minute): over
+  // many looks at -11 to -13 dB it could be taken for a carrier, which no test of coherence
+  // tells from one. It is not, or it is let go as soon as it sends: nothing is taken out from a
+  // second after its text begins; at -6 dB the text comes out whole.
+  struct Case {
+    double snrDb;
+    std::uint64_t seed;
+  };
+  for (const Case c :
+       {Case{-6.0, 7}, Case{-11.0, 8}, Case{-12.0, 7}, Case{-12.0, 9}, Case{-13.0, 8}}) {
+    SCOPED_TRACE(::testing::Message() << c.snrDb << " dB, seed " << c.seed);
+    std::vector<std::uint8_t> sent(240, 0x1F);
+    sent.insert(sent.end(), kBaudotText.begin(), kBaudotText.end());
+    SignalShape shape{.sampleRate = 8000.0, .tones = {}, .frame = kBaudot};
+    std::vector<float> signal = SwitchedOscillators(sent, shape.level, shape.silence);
+    AddNoise(signal, shape, c.snrDb, c.seed);
+    const double textFrom = shape.silence + (15.0 + 240 * 7.5) / kBaudot.baud;
+    AfskDemodulator demodulator({.sampleRate = 8000.0, .tones = {}, .frame = kBaudot});
+    std::vector<std::uint8_t> got;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < signal.size(); i += 800) {
+      demodulator.Feed(
+          std::span<const float>(signal).subspan(i, std::min<std::size_t>(800, signal.size() - i)));
+      const std::vector<std::uint8_t> some = demodulator.TakeBytes();
+      got.insert(got.end(), some.begin(), some.end());
+      if (static_cast<double>(i) / 8000.0 > textFrom + 1.0 && !demodulator.Carriers().empty()) {
+        ++taken;
+      }
+    }
+    EXPECT_EQ(taken, 0U);
+    if (c.snrDb >= -6.0) {
+      ASSERT_GE(got.size(), kBaudotText.size());
+      EXPECT_TRUE(std::equal(kBaudotText.begin(), kBaudotText.end(),
+                             got.end() - static_cast<std::ptrdiff_t>(kBaudotText.size())));
+    }
+  }
+}
+
 TEST(Demodulator, ACarrierThatComesUpIsNeverTakenForATone) {
   // Until a carrier that comes up 10 dB above the signal is found (a second or two), the tone
   // finder sees a line far stronger than either tone beside or between them: taken for the
