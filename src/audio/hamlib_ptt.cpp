@@ -21,6 +21,8 @@ constexpr const char* kCatTimeoutMs = "300";
 constexpr const char* kCatRetries = "1";
 // How long the reachability probe waits for rigctld to close its end of the probe.
 constexpr std::chrono::milliseconds kProbeCloseWait{100};
+// How long after a connection rigctld reset the open is tried again.
+constexpr std::chrono::milliseconds kReopenWait{100};
 
 RIG* AsRig(void* rig) {
   return static_cast<RIG*>(rig);
@@ -144,7 +146,16 @@ bool HamlibPtt::Open(std::string* problem) {
     rig_set_conf(rig, rig_token_lookup(rig, "serial_speed"),
                  std::to_string(wiring_.rigBaud).c_str());
   }
-  if (const int code = rig_open(rig); code != RIG_OK) {
+  int code = rig_open(rig);
+  if (code == -RIG_EIO && wiring_.via == PttWiring::Kind::Rigctld) {
+    // A rigctld still tearing down a client that came and went (the probe, or another
+    // program) can reset the new connection before it reads a byte, the longer the busier
+    // the machine: once more, a moment later.
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, static_cast<int>(kReopenWait.count()));
+    code = rig_open(rig);
+  }
+  if (code != RIG_OK) {
     *problem = Name() + ": " + Reason(code);
     rig_cleanup(rig);
     return false;

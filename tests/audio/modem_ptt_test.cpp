@@ -185,14 +185,19 @@ class Rigctld {
       if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         constexpr std::string_view kCheck = "\\chk_vfo\n";
         std::string answer;
+        pollfd readable{fd, POLLIN, 0};
+        char buffer[64];
         if (write(fd, kCheck.data(), kCheck.size()) == static_cast<ssize_t>(kCheck.size())) {
-          pollfd readable{fd, POLLIN, 0};
-          char buffer[64];
           while (answer.find('\n') == std::string::npos && poll(&readable, 1, 2000) == 1) {
             const ssize_t got = read(fd, buffer, sizeof buffer);
             if (got <= 0) break;
             answer.append(buffer, static_cast<std::size_t>(got));
           }
+        }
+        // Ended as rigctld expects, its own end closed before the line connects: a daemon
+        // still tearing down a client resets the next connection.
+        shutdown(fd, SHUT_WR);
+        while (poll(&readable, 1, 2000) == 1 && read(fd, buffer, sizeof buffer) > 0) {
         }
         close(fd);
         return !answer.empty() && answer[0] >= '0' && answer[0] <= '9';

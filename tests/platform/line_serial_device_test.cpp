@@ -272,7 +272,7 @@ class SerialDeviceBurstTest : public SerialDeviceLineTest,
 
 TEST_P(SerialDeviceBurstTest, GoesOnAtTheCharacterTime) {
   SerialDeviceLine line(pty_.SlavePath());
-  ASSERT_TRUE(line.Open(kAscii1200, {}));
+  ASSERT_TRUE(line.Open(kAscii1200, {})) << pty_.SlavePath() << ": " << line.Problem();
   // One byte per character time, less the allowance for a far end that runs a little fast.
   const Micros characterTime = ReceivePacer::PacedTime(CharacterTime(kAscii1200));
   const std::size_t sentSize = GetParam();
