@@ -17,6 +17,28 @@ namespace {
 const LineSettings kBaudot45{2560, 5, LineParity::None, true};
 const LineSettings kAscii45{2560, 8, LineParity::None, false};
 
+constexpr SerialDeviceLine::Naming kNamed = SerialDeviceLine::Naming::Named;
+
+// A directory of its own, removed with what is in it.
+class LockDir {
+ public:
+  LockDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "stentor-locks-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~LockDir() {
+    std::error_code error;
+    if (!path_.empty()) std::filesystem::remove_all(path_, error);
+  }
+  LockDir(const LockDir&) = delete;
+  LockDir& operator=(const LockDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 class SerialDeviceLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,10 +55,14 @@ class SerialDeviceLineTest : public ::testing::Test {
   }
 
   PtyPair pty_;
+  // The lines' lock files in a directory of the test's own: the system's may be shared with
+  // test runs in other containers, whose pseudo-terminals of the same names are other devices
+  // and whose PIDs name other processes (a lock of theirs made a pty here busy).
+  LockDir lockDir_;
 };
 
 TEST_F(SerialDeviceLineTest, BytesGoBothWays) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Usable());
   ASSERT_TRUE(line.Open(kAscii45, {true, false}));
   for (const char c : std::string("RYRY\x01\xFF")) line.Send(static_cast<std::uint8_t>(c));
@@ -49,7 +75,7 @@ TEST_F(SerialDeviceLineTest, BytesGoBothWays) {
 }
 
 TEST_F(SerialDeviceLineTest, TtyHoldsTheExactRateAndStopBits) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kBaudot45, {}));
   termios2 t = pty_.Settings();
   EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
@@ -73,7 +99,7 @@ TEST_F(SerialDeviceLineTest, TtyHoldsTheExactRateAndStopBits) {
 }
 
 TEST_F(SerialDeviceLineTest, PseudoTerminalForcesEightDataBitsAndTheNoteSaysSo) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kBaudot45, {}));
   EXPECT_EQ(pty_.Settings().c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(line.StatusNote(), "8N2!");
@@ -88,7 +114,7 @@ TEST_F(SerialDeviceLineTest, PseudoTerminalForcesEightDataBitsAndTheNoteSaysSo) 
 TEST_F(SerialDeviceLineTest, SettingsAreRestoredAtZeroSpeedAtTheEnd) {
   const termios2 before = pty_.Settings();
   {
-    SerialDeviceLine line(pty_.SlavePath());
+    SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
     ASSERT_TRUE(line.Open(kBaudot45, {}));
     ASSERT_NE(pty_.Settings().c_ospeed, before.c_ospeed);
     line.Close();
@@ -104,7 +130,7 @@ TEST_F(SerialDeviceLineTest, SettingsAreRestoredAtZeroSpeedAtTheEnd) {
 }
 
 TEST_F(SerialDeviceLineTest, OpenIsExclusive) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kBaudot45, {}));
   int exclusive = 0;
   ASSERT_EQ(ioctl(line.WaitFd(), TIOCGEXCL, &exclusive), 0);
@@ -140,10 +166,14 @@ TEST_F(SerialDeviceLineTest, DeviceTheUserMayNotUseIsNotUsable) {
 }
 
 TEST_F(SerialDeviceLineTest, DeviceThatGoesAwayIsLost) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kAscii45, {}));
   pty_.WriteMaster("K");
   ASSERT_EQ(Receive(line), "K");
+  // Held open, the slave keeps the pty's number from the next pty made meanwhile (tests run
+  // side by side): its name, gone with the master, does not come back as another device.
+  const int keep = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(keep, 0);
   pty_.CloseMaster();
   line.CatchUp(0);
   EXPECT_FALSE(line.IsOpen());
@@ -160,10 +190,11 @@ TEST_F(SerialDeviceLineTest, DeviceThatGoesAwayIsLost) {
   // The next open tries the device again; this one is gone for good.
   EXPECT_FALSE(line.Open(kAscii45, {}));
   EXPECT_EQ(line.StatusNote(), "absent");
+  ::close(keep);
 }
 
 TEST_F(SerialDeviceLineTest, ModemCallsThatAPseudoTerminalRefusesAreTolerated) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kAscii45, {true, true}));
   line.SetWires({true, false});
   EXPECT_EQ(line.Inputs(), ModemInputs{});
@@ -193,7 +224,7 @@ TEST(SerialDeviceLineMissing, MissingOrWrongPathsAreNotUsable) {
 }
 
 TEST_F(SerialDeviceLineTest, ABusyProgramReadsAgainOnlyAfterAMoment) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kAscii45, {}));
   line.CatchUp(0);  // nothing there
   pty_.WriteMaster("A");
@@ -205,7 +236,7 @@ TEST_F(SerialDeviceLineTest, ABusyProgramReadsAgainOnlyAfterAMoment) {
 }
 
 TEST_F(SerialDeviceLineTest, BytesThatKeepComingAreReadOnceAFrame) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kAscii45, {}));
   const int fd = line.WaitFd();
   const Micros first = 1000;
@@ -239,7 +270,7 @@ TEST_F(SerialDeviceLineTest, TheDeviceStaysOpenAcrossTheProgramsCloseAndReopen) 
   const int watcher = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(watcher, 0);
   {
-    SerialDeviceLine line(pty_.SlavePath());
+    SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
     ASSERT_TRUE(line.Open(kBaudot45, {true, false}));
     const int fd = line.WaitFd();
     line.Close();
@@ -271,7 +302,7 @@ class SerialDeviceBurstTest : public SerialDeviceLineTest,
                               public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(SerialDeviceBurstTest, GoesOnAtTheCharacterTime) {
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   ASSERT_TRUE(line.Open(kAscii1200, {})) << pty_.SlavePath() << ": " << line.Problem();
   // One byte per character time, less the allowance for a far end that runs a little fast.
   const Micros characterTime = ReceivePacer::PacedTime(CharacterTime(kAscii1200));
@@ -348,7 +379,7 @@ TEST_F(SerialDeviceLineTest, AFlockOfAnotherProgramMakesThePortBusy) {
   const int other = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  SerialDeviceLine line(pty_.SlavePath());
+  SerialDeviceLine line(pty_.SlavePath(), kNamed, lockDir_.Path());
   EXPECT_FALSE(line.Open(kBaudot45, {}));
   EXPECT_EQ(line.StatusNote(), "busy");
   EXPECT_FALSE(line.Holding());

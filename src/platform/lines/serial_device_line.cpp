@@ -26,8 +26,8 @@ bool NoModemLines(int error) {
 
 }  // namespace
 
-SerialDeviceLine::SerialDeviceLine(std::string path, Naming naming)
-    : path_(std::move(path)), naming_(naming), lock_(path_) {}
+SerialDeviceLine::SerialDeviceLine(std::string path, Naming naming, std::filesystem::path lockDir)
+    : path_(std::move(path)), naming_(naming), lock_(path_, std::move(lockDir)) {}
 
 SerialDeviceLine::~SerialDeviceLine() {
   Close();

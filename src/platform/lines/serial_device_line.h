@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ class SerialDeviceLine final : public Line {
   // Whether the configuration names the device or it is the PC's usual wiring.
   enum class Naming { Usual, Named };
 
-  explicit SerialDeviceLine(std::string path, Naming naming = Naming::Named);
+  // The lock file goes in lockDir, the system's lock directory when none is given.
+  explicit SerialDeviceLine(std::string path, Naming naming = Naming::Named,
+                            std::filesystem::path lockDir = {});
   ~SerialDeviceLine() override;
   SerialDeviceLine(const SerialDeviceLine&) = delete;
   SerialDeviceLine& operator=(const SerialDeviceLine&) = delete;
