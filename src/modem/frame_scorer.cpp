@@ -11,6 +11,11 @@ namespace stentor {
 namespace {
 
 constexpr double kCoherentShare = 0.5;  // the chance given to phase running on
+// The chance that the level moves within a character, each bit's tone at its level or faded
+// on its own (a receiver's AGC pumping, a flat fade faster than a character lasts).
+constexpr double kMovingChance = 0.01;
+const double kHeldShare = std::log1p(-kMovingChance);
+const double kMovingShare = std::log(kMovingChance);
 
 double AddLogs(double a, double b) {
   const double high = std::max(a, b);
@@ -19,13 +24,15 @@ double AddLogs(double a, double b) {
 
 }  // namespace
 
-// One bit's window: its two sums, each tone's evidence on its own, and the turn of phase
-// that a change of level at its start brings.
+// One bit's window: its two sums, each tone's evidence on its own (and that combined, for the
+// bit alone), and the turn of phase that a change of level at its start brings.
 struct FrameScorer::Window {
   std::complex<double> mark;
   std::complex<double> space;
   ToneLevels::Evidence markEvidence;
   ToneLevels::Evidence spaceEvidence;
+  double markAlone;
+  double spaceAlone;
   std::complex<double> markToSpace;  // the turn when the level goes from mark to space here
 };
 
@@ -74,6 +81,8 @@ void FrameScorer::Fill(EnergyHistory& history, const ToneLevels& levels, double 
     const EnergyHistory::ToneEvidence evidence = history.EvidenceAt(end, levels);
     w.markEvidence = evidence.mark;
     w.spaceEvidence = evidence.space;
+    w.markAlone = ToneLevels::Combine(evidence.mark);
+    w.spaceAlone = ToneLevels::Combine(evidence.space);
     // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
     // phase (theta - w t), so a change from mark to space turns it by (w_mark - w_space) t.
     const double begins = start + (j - 1) * bit;
@@ -95,6 +104,7 @@ void FrameScorer::Step(const WindowSet& windows, std::uint16_t levels, int j,
   const ToneLevels::Evidence& evidence = mark ? w.markEvidence : w.spaceEvidence;
   tone.steady += evidence.steady;
   tone.faded += evidence.faded;
+  sums.alone += mark ? w.markAlone : w.spaceAlone;
   sums.strength += mark ? windows.markStrength : windows.spaceStrength;
 }
 
@@ -105,8 +115,7 @@ FrameScorer::Sums FrameScorer::Sum(const WindowSet& windows, std::uint16_t level
     Step(windows, levels, j, marks, sums);
     // A pause may hold a gap in the mark as long as a bit (a jump of phase, a click blanked)
     // with no fade of the mark around it.
-    if (pause)
-      sums.pause += ToneLevels::Combine(windows.each[static_cast<std::size_t>(j)].markEvidence);
+    if (pause) sums.pause += windows.each[static_cast<std::size_t>(j)].markAlone;
   }
   return sums;
 }
@@ -123,13 +132,21 @@ double FrameScorer::BitByBitRoughly(const Sums& sums) {
   return ToneLevels::CombineRoughly(sums.mark) + ToneLevels::CombineRoughly(sums.space);
 }
 
+double FrameScorer::BitByBitMoving(const Sums& sums) {
+  return AddLogs(BitByBit(sums) + kHeldShare, sums.alone + kMovingShare);
+}
+
 std::pair<double, double> FrameScorer::Likelihoods(const WindowSet& windows, std::uint8_t data,
                                                    bool pause,
                                                    std::array<bool, kMaxWindows>& marks) const {
-  // Bit by bit, each tone at its level all through the character or faded all through: a fade
-  // lasts longer than a character, while a burst of noise may look like one in a single bit.
+  // Bit by bit, each tone at its level all through the character or faded all through (a fade
+  // lasts longer than a character, while a burst of noise may look like one in a single bit),
+  // or by a small chance the level moving within the character, each bit's tone at its level
+  // or faded on its own (a receiver's AGC pumping, a flat fade faster than a character lasts):
+  // taken as held all through, a bit whose tone fell far below its level read as the other
+  // tone, faded, and LTRS lost to a pause on mark (which is taken bit by bit).
   const Sums sums = Sum(windows, pause ? kAllMark : levels_[data], pause, marks);
-  return {InPhase(sums), pause ? sums.pause : BitByBit(sums)};
+  return {InPhase(sums), pause ? sums.pause : BitByBitMoving(sums)};
 }
 
 FrameScorer::Score FrameScorer::Evaluate(EnergyHistory& history, const ToneLevels& levels,
@@ -169,6 +186,9 @@ double FrameScorer::Likeliest(EnergyHistory& history, const ToneLevels& levels, 
   std::array<bool, kMaxWindows> marks{};
   const double coherentShare = std::log(kCoherentShare);
   const double separateShare = std::log(1.0 - kCoherentShare);
+  // Starts are placed with each tone's level held through the character: free to move from
+  // bit to bit, it fits a start placed in the mark between characters about as well, and the
+  // starts after an idle on mark were placed wrong.
   // Only the greatest counts, and the log-likelihood in phase is bounded above by what its sum
   // gives without a logarithm (log I0(x) <= x): where the bound stays at or below the best so
   // far, it cannot be the best, and its logarithm is left out. The likeliest value bit by bit

@@ -59,6 +59,7 @@ class FrameScorer {
     double strength = 0.0;
     ToneLevels::Evidence mark;
     ToneLevels::Evidence space;
+    double alone = 0.0;  // each window's evidence combined on its own
     double pause = 0.0;  // of mark all through, each window alone (only for a pause)
   };
   // `levels`: bit j set where window j is mark.
@@ -71,6 +72,8 @@ class FrameScorer {
   static double BitByBit(const Sums& sums);
   // The states of a tone's level as the likelier of the two rather than their sum.
   static double BitByBitRoughly(const Sums& sums);
+  // As BitByBit, or by a small chance each window's tone at its level or faded on its own.
+  static double BitByBitMoving(const Sums& sums);
   // The levels of the value whose data bits are each window's stronger tone.
   std::uint16_t HardDecision(const WindowSet& windows) const;
   // Log-likelihoods of one value (or of mark all through): in phase, and bit by bit.

@@ -56,10 +56,17 @@ TEST_P(DemodulatorThroughLevelSwings, DecodesEveryCharacter) {
   EXPECT_LE(EditDistance(got, sent), c.wrong);
 }
 
-INSTANTIATE_TEST_SUITE_P(Swings, DemodulatorThroughLevelSwings,
-                         ::testing::Values(SwingCase{"TwelveDbTwiceASecond", 2.0, 0.75, 25.0, 2},
-                                           SwingCase{"TwentyDbOnceASecond", 1.0, 0.9, 30.0, 2}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Swings, DemodulatorThroughLevelSwings,
+    ::testing::Values(SwingCase{"TwelveDbTwiceASecond", 2.0, 0.75, 25.0, 2},
+                      SwingCase{"TwentyDbOnceASecond", 1.0, 0.9, 30.0, 2},
+                      // Faster than a character lasts: the level moves
+                      // from one bit to the next.
+                      SwingCase{"TwelveDbFourTimesASecond", 4.0, 0.75, 25.0, 2},
+                      SwingCase{"TwelveDbFiveTimesASecond", 5.0, 0.75, 25.0, 2},
+                      SwingCase{"TwelveDbSevenTimesInTwoSeconds", 3.5, 0.75, 25.0, 2},
+                      SwingCase{"TwelveDbFourTimesASecondNoNoise", 4.0, 0.75, 60.0, 2}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace stentor::testing
