@@ -16,6 +16,13 @@ constexpr double kCoherentShare = 0.5;  // the chance given to phase running on
 constexpr double kMovingChance = 0.01;
 const double kHeldShare = std::log1p(-kMovingChance);
 const double kMovingShare = std::log(kMovingChance);
+// A bit's tone is taken as faded on its own only where the other tone's filter holds no more
+// than one of: the noise (up to this many times its mean), this share of the bit's own tone
+// (what a window a little off the bit catches of a tone that moves), or this share of the
+// neighbouring windows' energy in that filter (what it catches of the bits beside it).
+constexpr double kNoiseTimes = 4.0;
+constexpr double kOwnShare = 0.5;
+constexpr double kNeighbourShare = 0.18;
 
 double AddLogs(double a, double b) {
   const double high = std::max(a, b);
@@ -31,8 +38,8 @@ struct FrameScorer::Window {
   std::complex<double> space;
   ToneLevels::Evidence markEvidence;
   ToneLevels::Evidence spaceEvidence;
-  double markAlone;
-  double spaceAlone;
+  double markAlone = 0.0;
+  double spaceAlone = 0.0;
   std::complex<double> markToSpace;  // the turn when the level goes from mark to space here
 };
 
@@ -81,12 +88,50 @@ void FrameScorer::Fill(EnergyHistory& history, const ToneLevels& levels, double 
     const EnergyHistory::ToneEvidence evidence = history.EvidenceAt(end, levels);
     w.markEvidence = evidence.mark;
     w.spaceEvidence = evidence.space;
-    w.markAlone = ToneLevels::Combine(evidence.mark);
-    w.spaceAlone = ToneLevels::Combine(evidence.space);
     // The bit that this window holds begins at start + (j - 1) bits: a sum there stands at
     // phase (theta - w t), so a change from mark to space turns it by (w_mark - w_space) t.
     const double begins = start + (j - 1) * bit;
     w.markToSpace = std::polar(1.0, -std::fmod(shiftFrequency_ * begins, 2.0 * std::numbers::pi));
+  }
+}
+
+void FrameScorer::FillAlone(const EnergyHistory& history, const ToneLevels& levels,
+                            WindowSet& windows) const {
+  // A level that moves takes both tones down and up together, and leaves the other tone's
+  // filter with the noise, and with what a window placed a little off the bits (as a fast
+  // swing leaves it) catches of its own tone and of the bits beside it. Where that filter
+  // holds more, a burst of noise is in the bit: taken as faded on its own, the tone whose
+  // filter the burst filled more (or whose noise is the lower) would win the bit alone, and
+  // the bit's tone is taken at its level, as a level held through the character takes it.
+  std::array<double, kMaxWindows> mark{};
+  std::array<double, kMaxWindows> space{};
+  for (int j = 0; j < windows_; ++j) {
+    const auto slot = static_cast<std::size_t>(j);
+    mark[slot] = history.Mark(windows.ends[slot]);
+    space[slot] = history.Space(windows.ends[slot]);
+  }
+  const auto beside = [&](const std::array<double, kMaxWindows>& energy, std::size_t slot) {
+    return std::max(slot > 0 ? energy[slot - 1] : 0.0,
+                    slot + 1 < static_cast<std::size_t>(windows_) ? energy[slot + 1] : 0.0);
+  };
+  const auto alone = [](const ToneLevels::Evidence& evidence, double other, double noise,
+                        double own, double besideOther) {
+    const bool burst =
+        other > std::max({kNoiseTimes * noise, kOwnShare * own, kNeighbourShare * besideOther});
+    return burst ? evidence.steady : ToneLevels::Combine(evidence);
+  };
+  // The mark before and the stop bit hold mark in every value, as in a pause on mark (which is
+  // taken bit by bit as it was): there they tell no value from another, only from a pause.
+  const auto last = static_cast<std::size_t>(windows_ - 1);
+  windows.each[0].markAlone = ToneLevels::Combine(windows.each[0].markEvidence);
+  windows.each[last].markAlone = ToneLevels::Combine(windows.each[last].markEvidence);
+  for (int j = 1; j + 1 < windows_; ++j) {
+    const auto slot = static_cast<std::size_t>(j);
+    Window& w = windows.each[slot];
+    w.markAlone = alone(w.markEvidence, space[slot], levels.NoiseEnergy(false), mark[slot],
+                        beside(space, slot));
+    w.spaceAlone = alone(w.spaceEvidence, mark[slot], levels.NoiseEnergy(true), space[slot],
+                         beside(mark, slot));
   }
 }
 
@@ -115,7 +160,8 @@ FrameScorer::Sums FrameScorer::Sum(const WindowSet& windows, std::uint16_t level
     Step(windows, levels, j, marks, sums);
     // A pause may hold a gap in the mark as long as a bit (a jump of phase, a click blanked)
     // with no fade of the mark around it.
-    if (pause) sums.pause += windows.each[static_cast<std::size_t>(j)].markAlone;
+    if (pause)
+      sums.pause += ToneLevels::Combine(windows.each[static_cast<std::size_t>(j)].markEvidence);
   }
   return sums;
 }
@@ -153,6 +199,7 @@ FrameScorer::Score FrameScorer::Evaluate(EnergyHistory& history, const ToneLevel
                                          double start, double bit) const {
   WindowSet windows;
   Fill(history, levels, start, bit, windows);
+  FillAlone(history, levels, windows);
   const auto mixture = [](std::pair<double, double> likelihoods) {
     return AddLogs(likelihoods.first + std::log(kCoherentShare),
                    likelihoods.second + std::log(1.0 - kCoherentShare));

@@ -51,6 +51,8 @@ class FrameScorer {
   struct WindowSet;
   void Fill(EnergyHistory& history, const ToneLevels& levels, double start, double bit,
             WindowSet& windows) const;
+  // Each window's evidence for its tone alone (for a level that moves within the character).
+  void FillAlone(const EnergyHistory& history, const ToneLevels& levels, WindowSet& windows) const;
   // What the log-likelihoods of one value are worked out from: the sums in phase and each
   // tone's evidence over its windows.
   struct Sums {

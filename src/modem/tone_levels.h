@@ -42,6 +42,8 @@ class ToneLevels {
   double SignalEnergy() const;
   // The mean energy of a bit's filter while its tone is sent, noise included.
   double ToneEnergy(bool mark) const { return Of(mark).on; }
+  // The mean energy of a bit's filter while its tone is not sent.
+  double NoiseEnergy(bool mark) const { return Of(mark).off; }
 
   // Bumped whenever the levels change, so that kept ratios can be recomputed.
   std::uint32_t Version() const { return version_; }
