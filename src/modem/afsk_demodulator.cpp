@@ -110,6 +110,11 @@ void AfskDemodulator::Take(std::complex<float> received) {
       tuningStep_ =
           std::polar(1.0, -2.0 * std::numbers::pi * watch_.Offset() / converter_.OutputRate());
       Replay(sync_.Position());
+      // Where the tones were elsewhere until a moment ago (the far station retuned), the
+      // filters run again find nothing there but what leaks of them, no characters: those are
+      // looked for from where the windows hold the signal.
+      const std::int64_t onset = Onset(sync_.Position(), history_.Newest());
+      if (sync_.Position() < onset) sync_.Restart(onset);
       // The levels were learned on the wrong tones (a carrier, another station).
       const double noise = BitNoise();
       levels_.Reset(noise, MeanBitEnergy(sync_.Position(), history_.Newest()) - noise);

@@ -36,7 +36,7 @@ constexpr double kCloseRatio = 1.25;   // on the last transform alone, twice run
 // does there, while a keyed pair this times stronger, both its tones seen, stands elsewhere in
 // the short average: the tones have moved there.
 constexpr double kMovedShare = 0.5;
-constexpr double kMovedRatio = 3.0;
+constexpr double kMovedRatio = 2.0;
 // The short average holding this times what the last transform does: it holds a signal that
 // has gone.
 constexpr double kStaleRatio = 1.5;
