@@ -33,6 +33,8 @@ constexpr double kOnsetSignalSeconds = 0.25;  // looked at, back from where the 
 // the signal they say is under this share of what the bits hold.
 constexpr double kRelearnSeconds = 1.5;
 constexpr double kLostLevels = 0.5;
+// The levels follow the noise floor where it moves further than this from theirs (in power).
+constexpr double kBandStep = 2.0;
 // A carrier this many rates from a tone is on it.
 constexpr double kTakenOutBauds = 0.5;
 // ... and beside it this many rates away: no mark of the station on that tone.
@@ -117,11 +119,12 @@ void AfskDemodulator::Take(std::complex<float> received) {
       if (sync_.Position() < onset) sync_.Restart(onset);
       // The levels were learned on the wrong tones (a carrier, another station).
       const double noise = BitNoise();
-      levels_.Reset(noise, MeanBitEnergy(sync_.Position(), history_.Newest()) - noise);
+      ResetLevels(noise, MeanBitEnergy(sync_.Position(), history_.Newest()) - noise);
     }
     tuningStep_ =
         std::polar(1.0, -2.0 * std::numbers::pi * watch_.Offset() / converter_.OutputRate());
     if (SquelchOpen() != open_) SquelchChanged();
+    FollowBand();
     Decode();
   }
   recent_[static_cast<std::size_t>(history_.Newest() + 1) % recent_.size()] = received;
@@ -281,7 +284,7 @@ void AfskDemodulator::SquelchChanged() {
   // The levels from the signal's own windows, from where it begins: the noise before it would
   // pull them down, and through a receiver's narrow filter that noise, so taken for the level
   // of a first character, lets one of its own through.
-  levels_.Reset(noise, MeanBitEnergy(std::max(from, onset), now) - noise);
+  ResetLevels(noise, MeanBitEnergy(std::max(from, onset), now) - noise);
 }
 
 std::int64_t AfskDemodulator::Onset(std::int64_t from, std::int64_t now) const {
@@ -319,6 +322,24 @@ void AfskDemodulator::Decode() {
   }
 }
 
+void AfskDemodulator::ResetLevels(double noise, double signal) {
+  levels_.Reset(noise, signal);
+  levelsNoise_ = noise;
+}
+
+void AfskDemodulator::FollowBand() {
+  // A receiver's gain control after a crash takes the signal and the noise down together by
+  // tens of decibels and brings them back over a second: far faster than the levels learn
+  // from characters, and no character is likely with levels that far off. A fade of the
+  // signal leaves the floor where it was.
+  const double noise = BitNoise();
+  if (!open_ || levelsNoise_ <= 0.0 || noise <= 0.0) return;
+  const double ratio = noise / levelsNoise_;
+  if (ratio < kBandStep && ratio > 1.0 / kBandStep) return;
+  levels_.Scale(ratio);
+  levelsNoise_ = noise;
+}
+
 bool AfskDemodulator::LevelsLost() {
   // Characters read with a wrong framing (a start lost in the noise, a carrier not yet taken
   // out) teach the levels wrong values: a tone's level falls towards its noise, and with levels
@@ -333,7 +354,7 @@ bool AfskDemodulator::LevelsLost() {
   const double signal = MeanBitEnergy(now - span, now) - noise;
   relearnedAt_ = now;
   if (levels_.SignalEnergy() >= kLostLevels * signal) return false;
-  levels_.Reset(noise, signal);
+  ResetLevels(noise, signal);
   sync_.Restart(std::max(decodedTo_, now - span));
   sync_.Forget();
   return true;

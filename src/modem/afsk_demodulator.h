@@ -66,6 +66,9 @@ class AfskDemodulator {
   void Accept(const FoundCharacter& found);
   // The levels learned from what was wrongly taken: learned again, and true.
   bool LevelsLost();
+  // The noise floor moved far from where the levels were learned: the whole band rose or fell.
+  void FollowBand();
+  void ResetLevels(double noise, double signal);
   double BitNoise() const;
   double MeanBitEnergy(std::int64_t from, std::int64_t to) const;
   // Of both tones' windows together.
@@ -85,6 +88,7 @@ class AfskDemodulator {
   EnergyHistory history_;
   std::vector<std::complex<float>> recent_;  // the last second or so, as it came
   ToneLevels levels_;
+  double levelsNoise_ = 0.0;  // the bit noise the levels stand at
   CharacterSync sync_;
   std::complex<double> tuning_{1.0, 0.0};  // the mixer that takes the tones' offset out
   std::complex<double> tuningStep_{1.0, 0.0};

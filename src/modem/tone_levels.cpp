@@ -63,6 +63,15 @@ void ToneLevels::Reset(double noise, double signal) {
   ++version_;
 }
 
+void ToneLevels::Scale(double factor) {
+  for (Tone* tone : {&mark_, &space_}) {
+    tone->on *= factor;
+    tone->off = std::max(tone->off * factor, kTiny);
+    tone->Derive();
+  }
+  ++version_;
+}
+
 void ToneLevels::LearnTone(Tone& tone, double energy, double onChance) {
   tone.on += kLearnRate * onChance * (energy - tone.on);
   tone.off += kLearnRate * (1.0 - onChance) * (energy - tone.off);

@@ -14,6 +14,9 @@ class ToneLevels {
  public:
   // Both tones sent at `signal` (energy of the tone alone) over noise energy `noise`.
   void Reset(double noise, double signal);
+  // The whole band (both tones and the noise) rose or fell by `factor` in power: a receiver's
+  // gain control after a crash, which takes the noise down with the signal.
+  void Scale(double factor);
   // Learns from one bit's two filter energies and the chance that the bit was mark.
   void Learn(double mark, double space, double markChance);
 
