@@ -325,6 +325,7 @@ void AfskDemodulator::Decode() {
 void AfskDemodulator::ResetLevels(double noise, double signal) {
   levels_.Reset(noise, signal);
   levelsNoise_ = noise;
+  resetNoise_ = noise;
 }
 
 void AfskDemodulator::FollowBand() {
@@ -334,10 +335,12 @@ void AfskDemodulator::FollowBand() {
   // signal leaves the floor where it was.
   const double noise = BitNoise();
   if (!open_ || levelsNoise_ <= 0.0 || noise <= 0.0) return;
-  const double ratio = noise / levelsNoise_;
+  // Back up no further than where the levels were learned: a burst of noise stands in the
+  // floor's average for a while after it, and the signal does not rise with it.
+  const double ratio = std::min(noise, resetNoise_) / levelsNoise_;
   if (ratio < kBandStep && ratio > 1.0 / kBandStep) return;
   levels_.Scale(ratio);
-  levelsNoise_ = noise;
+  levelsNoise_ *= ratio;
 }
 
 bool AfskDemodulator::LevelsLost() {

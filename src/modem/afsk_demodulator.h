@@ -89,6 +89,7 @@ class AfskDemodulator {
   std::vector<std::complex<float>> recent_;  // the last second or so, as it came
   ToneLevels levels_;
   double levelsNoise_ = 0.0;  // the bit noise the levels stand at
+  double resetNoise_ = 0.0;   // ... and the one they were learned at
   CharacterSync sync_;
   std::complex<double> tuning_{1.0, 0.0};  // the mixer that takes the tones' offset out
   std::complex<double> tuningStep_{1.0, 0.0};
