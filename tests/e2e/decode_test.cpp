@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -46,6 +47,28 @@ std::string FarStation(std::u32string_view text) {
   return std::string(1, static_cast<char>(baudot::kLtrs)) + far.AsFarStation(text);
 }
 
+// The samples of a recording put after `samples`; what went wrong, empty when it was read.
+std::string AppendRecording(const std::filesystem::path& path, std::vector<float>& samples) {
+  WavReader reader;
+  std::string problem;
+  if (!reader.Open(path.string(), &problem)) return problem;
+  std::vector<float> block(4096);
+  while (const std::size_t n = reader.Read(block))
+    samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+  return {};
+}
+
+// The samples written as a recording at the sample rate; what went wrong, empty when written.
+std::string WriteRecording(const std::filesystem::path& path, int sampleRate,
+                           const std::vector<float>& samples) {
+  WavWriter writer;
+  std::string problem;
+  if (!writer.Open(path.string(), sampleRate, &problem)) return problem;
+  if (!writer.Write(samples, &problem)) return problem;
+  writer.Close();
+  return {};
+}
+
 TEST(DecodeTest, MinimodemsTransmissionWithFiguresAfterSpacesDecodesExactly) {
   if (!testing::MinimodemInstalled()) GTEST_SKIP() << "minimodem is not installed";
   TempDir dir;
@@ -73,19 +96,9 @@ TEST(DecodeTest, MinimodemsTransmissionsOneStraightAfterAnotherDecodeExactly) {
     const std::string command = "cd '" + dir.Path().string() + "' && printf '" + word +
                                 " ' | minimodem --tx rtty -M 2125 -S 2295 -R 8000 -f word.wav";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    WavReader reader;
-    std::string problem;
-    ASSERT_TRUE(reader.Open((dir / "word.wav").string(), &problem)) << problem;
-    std::vector<float> block(4096);
-    while (const std::size_t got = reader.Read(block)) {
-      samples.insert(samples.end(), block.begin(), block.begin() + static_cast<long>(got));
-    }
+    ASSERT_EQ(AppendRecording(dir / "word.wav", samples), "");
   }
-  WavWriter writer;
-  std::string problem;
-  ASSERT_TRUE(writer.Open((dir / "in.wav").string(), kRecordingRate, &problem)) << problem;
-  ASSERT_TRUE(writer.Write(samples, &problem)) << problem;
-  writer.Close();
+  ASSERT_EQ(WriteRecording(dir / "in.wav", kRecordingRate, samples), "");
   const DecodeRun run = Decode(dir, "in.wav --unshift on");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "CQ CQ DE QZ1ABC QZ1ABC UR 599 NR 014 NAME ALEX 73 TU SK ");
@@ -107,19 +120,9 @@ TEST(DecodeTest, MinimodemsTransmissionRetunedBetweenTwoLinesDecodesExactly) {
                                   "' | minimodem --tx rtty -M " + std::to_string(2125 + offset) +
                                   " -S " + std::to_string(2295 + offset) + " -R 8000 -f part.wav";
       ASSERT_EQ(std::system(command.c_str()), 0);
-      WavReader reader;
-      std::string problem;
-      ASSERT_TRUE(reader.Open((dir / "part.wav").string(), &problem)) << problem;
-      std::vector<float> block(4096);
-      while (const std::size_t got = reader.Read(block)) {
-        samples.insert(samples.end(), block.begin(), block.begin() + static_cast<long>(got));
-      }
+      ASSERT_EQ(AppendRecording(dir / "part.wav", samples), "");
     }
-    WavWriter writer;
-    std::string problem;
-    ASSERT_TRUE(writer.Open((dir / "in.wav").string(), kRecordingRate, &problem)) << problem;
-    ASSERT_TRUE(writer.Write(samples, &problem)) << problem;
-    writer.Close();
+    ASSERT_EQ(WriteRecording(dir / "in.wav", kRecordingRate, samples), "");
     const DecodeRun run = Decode(dir, "in.wav --baud 45 --unshift on");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "CQ CQ DE QZ1ABC QZ1ABC 599 001 QTH MOSCOW 73 TU 12345 SK");
@@ -149,19 +152,11 @@ std::string MinimodemRecording(const TempDir& dir, const std::string& text, cons
                               "' | minimodem --tx " + mode + " -M 2125 -S 2295 -R " +
                               std::to_string(sampleRate) + " -f sent.wav 2>/dev/null";
   if (std::system(command.c_str()) != 0) return "minimodem failed: " + command;
-  WavReader reader;
-  std::string problem;
-  if (!reader.Open((dir / "sent.wav").string(), &problem)) return problem;
   std::vector<float> samples(static_cast<std::size_t>(silence) *
                              static_cast<std::size_t>(sampleRate));
-  std::vector<float> block(4096);
-  while (const std::size_t n = reader.Read(block))
-    samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
-  WavWriter writer;
-  if (!writer.Open((dir / "in.wav").string(), sampleRate, &problem)) return problem;
-  if (!writer.Write(samples, &problem)) return problem;
-  writer.Close();
-  return {};
+  if (std::string problem = AppendRecording(dir / "sent.wav", samples); !problem.empty())
+    return problem;
+  return WriteRecording(dir / "in.wav", sampleRate, samples);
 }
 
 struct FarRateRun {
