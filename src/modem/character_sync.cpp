@@ -230,10 +230,7 @@ std::optional<bool> CharacterSync::ComesBack(Look& look) const {
     if (LastNeeded(static_cast<double>(to)) > look.history.Newest()) return std::nullopt;
     const Placed placed = Best(look, from, to, 1, bit_, period_);
     if (placed.start > static_cast<double>(look.limits.limit)) return false;
-    const FrameScorer::Score score = Scored(look, placed.start, bit_);
-    if (kFollowOdds + score.any - score.pause > 0.0 && score.any > 0.0 && Energetic(look, score)) {
-      return true;
-    }
+    if (Follows(look, Scored(look, placed.start, bit_))) return true;
   }
   return false;
 }

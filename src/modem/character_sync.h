@@ -43,11 +43,10 @@ struct FoundCharacter {
 // noise alone), the sync hunts again, with the rate it learned, unless it is only too weak and one
 // of the next two is strong again (a fade's null): that one is taken on the lock's timing; when the
 // characters keep turning up at the edge of where they are looked for, the rate it learned is not
-// theirs (it was learned from
-// what came before the signal), and it hunts again at any rate. When a stop bit holds space (a
-// framing error), the run of characters that follows is looked for over a whole character period: a
-// lock taken up again in the wrong place (a space among a character's bits taken for a start bit)
-// hunts again there.
+// theirs (it was learned from what came before the signal), and it hunts again at any rate. When a
+// stop bit holds space (a framing error), the run of characters that follows is looked for over a
+// whole character period: a lock taken up again in the wrong place (a space among a character's
+// bits taken for a start bit) hunts again there.
 class CharacterSync {
  public:
   // markFrequency, spaceFrequency: the bit filters', in radians per sample.

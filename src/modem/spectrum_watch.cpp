@@ -618,9 +618,13 @@ bool SpectrumWatch::Confirms(double mark, double space) const {
   }
   ToneWindows(offset_);
   if (turnMark_.size() < 2 * bits) return false;
-  const double wanted = std::max(kTurnShare * ExpectedTurns(mark, space),
-                                 -kTurnDeviations / std::sqrt(static_cast<double>(bits)));
-  return TurnCorrelation(bits) < wanted;
+  return TurnCorrelation(bits) < WantedTurns(ExpectedTurns(mark, space), bits, false);
+}
+
+double SpectrumWatch::WantedTurns(double expected, std::size_t bits, bool onlyShortest) {
+  const double share = kTurnShare * expected;
+  const double chance = -kTurnDeviations / std::sqrt(static_cast<double>(bits));
+  return onlyShortest ? std::min(share, chance) : std::max(share, chance);
 }
 
 bool SpectrumWatch::TakeTurns(double mark, double space, bool newestOnly) const {
@@ -640,9 +644,7 @@ bool SpectrumWatch::TakeTurns(double mark, double space, bool newestOnly) const 
   for (const std::size_t bits : kTurnBits) {
     if (turnMark_.size() < 2 * bits || (newestOnly && bits > kTurnBits.front())) break;
     const double correlation = TurnCorrelation(bits);
-    const double share = kTurnShare * expected;
-    const double chance = -kTurnDeviations / std::sqrt(static_cast<double>(bits));
-    const double wanted = onlyShortest ? std::min(share, chance) : std::max(share, chance);
+    const double wanted = WantedTurns(expected, bits, onlyShortest);
     if (clearly && correlation >= wanted / 2.0) return false;
     clearly = clearly || correlation < wanted;
   }

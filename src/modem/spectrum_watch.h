@@ -101,6 +101,10 @@ class SpectrumWatch {
   // newestOnly: over the shortest span alone, clearly.
   bool TakeTurns(double mark, double space, bool newestOnly) const;
   double ExpectedTurns(double mark, double space) const;
+  // How far below 0 the turns' correlation over `bits` must reach: half what tones as strong as
+  // the spectrum shows would give, and what noise alone gives only by a rare chance, the
+  // stronger of the two or (onlyShortest) both.
+  static double WantedTurns(double expected, std::size_t bits, bool onlyShortest);
   bool Untimely(double mark, double space) const;
   // The newest bits show the two tones rising and falling together, as no keyed signal's do.
   bool Together() const;

@@ -21,11 +21,6 @@ constexpr CharacterFrame kBaudot{45.0, 5, FrameParity::None, 3};
 constexpr double kEverySeconds = 3.0;
 constexpr double kRecoverySeconds = 0.8;  // time constant of the gain's return
 
-// "CQ CQ DE QZ1ABC QZ1ABC UR 599 NR 014 K", from LTRS.
-const std::vector<std::uint8_t> kText{
-    31, 14, 23, 4, 14, 23, 4, 9,  1,  4,  23, 17, 27, 23, 31, 3,  25, 14, 4,  23, 17, 27, 23, 31,
-    3,  25, 14, 4, 7,  10, 4, 27, 16, 24, 24, 4,  12, 10, 4,  27, 22, 23, 10, 4,  15, 8,  2};
-
 struct StepCase {
   const char* name;
   double depthDb;     // of the fall
@@ -38,7 +33,7 @@ class DemodulatorThroughBandSteps : public ::testing::TestWithParam<StepCase> {}
 TEST_P(DemodulatorThroughBandSteps, FollowsTheBandDownAndUp) {
   const StepCase& c = GetParam();
   std::vector<std::uint8_t> sent;
-  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kText.begin(), kText.end());
+  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kContactCodes.begin(), kContactCodes.end());
   const SignalShape shape{.sampleRate = kRate, .tones = {}, .frame = kBaudot};
   std::vector<float> signal = MakeSignal(shape, sent);
   AddNoise(signal, shape, c.snrDb, 11);
@@ -52,12 +47,7 @@ TEST_P(DemodulatorThroughBandSteps, FollowsTheBandDownAndUp) {
     signal[n] = static_cast<float>(signal[n] * gain);
   }
   AfskDemodulator demodulator({.sampleRate = kRate, .tones = {}, .frame = kBaudot});
-  std::vector<std::uint8_t> got;
-  for (std::size_t i = 0; i < signal.size(); i += 100) {
-    demodulator.Feed(std::span(signal).subspan(i, std::min<std::size_t>(100, signal.size() - i)));
-    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
-    got.insert(got.end(), some.begin(), some.end());
-  }
+  const std::vector<std::uint8_t> got = DecodedInBlocks(demodulator, signal, 100);
   EXPECT_LE(EditDistance(got, sent), c.wrong);
 }
 

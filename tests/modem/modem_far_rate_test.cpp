@@ -20,6 +20,7 @@ namespace stentor {
 namespace {
 
 using testing::AddNoise;
+using testing::DecodedInBlocks;
 using testing::MakeSignal;
 using testing::MinimodemDecode;
 using testing::MinimodemEncode;
@@ -57,16 +58,6 @@ double ModerateSnr(double baud) {
   return 10.0 * std::log10(baud / 45.0);
 }
 
-std::vector<std::uint8_t> Decode(AfskDemodulator& demodulator, std::span<const float> samples) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < samples.size(); i += 256) {
-    demodulator.Feed(samples.subspan(i, std::min<std::size_t>(256, samples.size() - i)));
-    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
-    bytes.insert(bytes.end(), some.begin(), some.end());
-  }
-  return bytes;
-}
-
 // The characters decoded from a transmission sent at `sent` baud with `stopHalves` half bits of
 // stop, the UART at `setting` with its one and a half.
 void ExpectEveryCharacter(const Transmission& t, double setting, double sent, int stopHalves) {
@@ -90,7 +81,7 @@ void ExpectEveryCharacter(const Transmission& t, double setting, double sent, in
   CharacterFrame frame = kBaudot;
   frame.baud = setting;
   AfskDemodulator demodulator({.sampleRate = t.sampleRate, .tones = tuned, .frame = frame});
-  const std::vector<std::uint8_t> got = Decode(demodulator, signal);
+  const std::vector<std::uint8_t> got = DecodedInBlocks(demodulator, signal, 256);
   EXPECT_EQ(got, codes) << t.what << ", sent at " << sent << " baud with " << stopHalves / 2.0
                         << " stop bits:\n"
                         << MinimodemDecode(got);

@@ -18,11 +18,6 @@ namespace {
 constexpr double kRate = 8000.0;
 constexpr CharacterFrame kBaudot{45.0, 5, FrameParity::None, 3};
 
-// "CQ CQ DE QZ1ABC QZ1ABC UR 599 NR 014 K", from LTRS.
-const std::vector<std::uint8_t> kText{
-    31, 14, 23, 4, 14, 23, 4, 9,  1,  4,  23, 17, 27, 23, 31, 3,  25, 14, 4,  23, 17, 27, 23, 31,
-    3,  25, 14, 4, 7,  10, 4, 27, 16, 24, 24, 4,  12, 10, 4,  27, 22, 23, 10, 4,  15, 8,  2};
-
 struct SwingCase {
   const char* name;
   double hertz;       // swings a second
@@ -36,7 +31,7 @@ class DemodulatorThroughLevelSwings : public ::testing::TestWithParam<SwingCase>
 TEST_P(DemodulatorThroughLevelSwings, DecodesEveryCharacter) {
   const SwingCase& c = GetParam();
   std::vector<std::uint8_t> sent;
-  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kText.begin(), kText.end());
+  for (int i = 0; i < 3; ++i) sent.insert(sent.end(), kContactCodes.begin(), kContactCodes.end());
   const SignalShape shape{.sampleRate = kRate, .tones = {}, .frame = kBaudot};
   std::vector<float> signal = MakeSignal(shape, sent);
   for (std::size_t n = 0; n < signal.size(); ++n) {
@@ -47,12 +42,7 @@ TEST_P(DemodulatorThroughLevelSwings, DecodesEveryCharacter) {
   }
   AddNoise(signal, shape, c.snrDb, 7);
   AfskDemodulator demodulator({.sampleRate = kRate, .tones = {}, .frame = kBaudot});
-  std::vector<std::uint8_t> got;
-  for (std::size_t i = 0; i < signal.size(); i += 100) {
-    demodulator.Feed(std::span(signal).subspan(i, std::min<std::size_t>(100, signal.size() - i)));
-    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
-    got.insert(got.end(), some.begin(), some.end());
-  }
+  const std::vector<std::uint8_t> got = DecodedInBlocks(demodulator, signal, 100);
   EXPECT_LE(EditDistance(got, sent), c.wrong);
 }
 

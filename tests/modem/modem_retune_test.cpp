@@ -19,6 +19,7 @@ namespace stentor {
 namespace {
 
 using testing::AddNoise;
+using testing::DecodedInBlocks;
 using testing::EditDistance;
 using testing::MinimodemDecode;
 using testing::MinimodemEncode;
@@ -65,13 +66,7 @@ std::vector<std::uint8_t> Decode(std::span<const float> samples) {
   CharacterFrame frame = kSent;
   frame.baud = kSetting;
   AfskDemodulator demodulator({.sampleRate = kRate, .tones = AfskTones{}, .frame = frame});
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < samples.size(); i += 256) {
-    demodulator.Feed(samples.subspan(i, std::min<std::size_t>(256, samples.size() - i)));
-    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
-    bytes.insert(bytes.end(), some.begin(), some.end());
-  }
-  return bytes;
+  return DecodedInBlocks(demodulator, samples, 256);
 }
 
 std::vector<std::uint8_t> Joined(const std::vector<std::uint8_t>& a,

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "modem/afsk_demodulator.h"
 #include "modem/afsk_modulator.h"
 #include "modem/lowpass_design.h"
 
@@ -118,6 +119,24 @@ void FadeUpperTone(std::vector<float>& samples, double sampleRate, double split,
     out[n] = static_cast<float>(low + gain(t) * (samples[n] - low));
   }
   samples.swap(out);
+}
+
+// "CQ CQ DE QZ1ABC QZ1ABC UR 599 NR 014 K", from LTRS.
+inline const std::vector<std::uint8_t> kContactCodes{
+    31, 14, 23, 4, 14, 23, 4, 9,  1,  4,  23, 17, 27, 23, 31, 3,  25, 14, 4,  23, 17, 27, 23, 31,
+    3,  25, 14, 4, 7,  10, 4, 27, 16, 24, 24, 4,  12, 10, 4,  27, 22, 23, 10, 4,  15, 8,  2};
+
+// What the demodulator gives for the samples fed to it `block` at a time, as audio comes.
+inline std::vector<std::uint8_t> DecodedInBlocks(AfskDemodulator& demodulator,
+                                                 std::span<const float> samples,
+                                                 std::size_t block) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < samples.size(); i += block) {
+    demodulator.Feed(samples.subspan(i, std::min(block, samples.size() - i)));
+    const std::vector<std::uint8_t> some = demodulator.TakeBytes();
+    bytes.insert(bytes.end(), some.begin(), some.end());
+  }
+  return bytes;
 }
 
 // Edit distance between what was decoded and what was sent, in characters.
